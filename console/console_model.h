@@ -1,0 +1,46 @@
+// The console model as a whole: the console folder and its settings, power on and off,
+// and how a run of the program ends.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Settings of the model, read from console.ini in the console folder; command-line
+// options override them.
+struct ConsoleSettings {
+  std::string folder = "console";      // the console folder on the host
+  std::string bootPath = "mc0:/BOOT/BOOT.ELF";  // argument 0 as the console gives it
+  std::vector<std::string> arguments;  // argv 1 to 7
+  char region = 'A';                   // ROMVER region letter: J, A, E, H, C
+  std::string hddImage = "hdd.img";    // relative to the folder; empty: no disk
+  unsigned long long hddSizeBytes = 40ULL * 1000 * 1000 * 1000;  // for a new image
+  std::string discImage = "disc.iso";  // relative to the folder; missing: no disc
+  std::string discType = "auto";       // auto, or a type the disc stand-in knows
+  std::string externalRunner;          // command handed a started program's host file
+  bool virtualClock = false;           // the headless runner drives the clock
+};
+
+// A host path inside the console folder.
+std::string ConsoleFolderPath(const std::string& relative);
+const ConsoleSettings& CurrentConsoleSettings();
+
+// Reads console.ini (creating the folder and its defaults when missing) into settings,
+// keeping values already set by the command line where `overrides` says so.
+int LoadConsoleSettings(ConsoleSettings& settings);
+
+// Brings the console up as it is when a program starts: ROM device, memory cards in their
+// slots, the disk attached, and the modules the booting environment left resident
+// (chosen from the boot path). ConsolePowerOff undoes all of it; tests call both.
+int ConsolePowerOn(const ConsoleSettings& settings);
+void ConsolePowerOff();
+
+// Thrown by the model when the program's run ends: a program was started, the console
+// was switched off, or the program left to the console's own browser.
+struct ProgramEnded : std::runtime_error {
+  enum class Reason { ProgramStarted, PoweredOff, ExitedToBrowser, ScriptEnded, WindowClosed };
+  Reason reason;
+  int exitCode;
+  ProgramEnded(Reason why, const std::string& report, int code = 0)
+      : std::runtime_error(report), reason(why), exitCode(code) {}
+};
