@@ -111,11 +111,8 @@ int FakehostEntry(int argc, char** argv) {
 }
 
 std::string FakehostRedirectedPath(const std::string& path) {
-  if (!active || path.compare(0, 5, "host:") != 0) return "";
+  // An IOP reset removes the device; the redirection ends with it.
+  if (!active || iomanX_GetDevice("host") != &device || path.compare(0, 5, "host:") != 0)
+    return "";
   return Redirect(path.c_str() + 5);
-}
-
-void FakehostReset() {
-  active = false;
-  folder.clear();
 }

@@ -11,5 +11,3 @@ int FakehostEntry(int argc, char** argv);
 // "pfs0:/APPS/dir/X.ELF"); empty when no redirection is active, the path is not a host:
 // path, or it would leave the folder.
 std::string FakehostRedirectedPath(const std::string& path);
-// Forgets the redirection (IOP reset).
-void FakehostReset();

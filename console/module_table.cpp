@@ -1,4 +1,5 @@
 // Every module the IOP model can start, by the name its image carries.
+#include "console/fakehost.h"
 #include "console/iop_model.h"
 #include "console/standin_modules.h"
 
@@ -12,7 +13,7 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"SMAP_driver", NetworkAdapterStart},
     {"PS2_TcpFileDriver", NetworkFileServerStart},
     {"host_driver", HostDriverStart},
-    {"fakehost", FakehostStart},
+    {"fakehost", FakehostEntry},
     {"USB_driver", UsbHostDriverStart},
     {"usbhdfsd", UsbMassDriverStart},
     {"padman", PadmanStart},

@@ -14,7 +14,6 @@ int TcpipStart(int argc, char** argv);
 int NetworkAdapterStart(int argc, char** argv);
 int NetworkFileServerStart(int argc, char** argv);
 int HostDriverStart(int argc, char** argv);
-int FakehostStart(int argc, char** argv);
 int UsbHostDriverStart(int argc, char** argv);
 int UsbMassDriverStart(int argc, char** argv);
 int PadmanStart(int argc, char** argv);
