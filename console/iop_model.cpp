@@ -5,6 +5,7 @@
 #include "console/iomanager.h"
 #include "console/iop_lock.h"
 #include "console/rom_device.h"
+#include "console/sif_rpc.h"
 #include "main/platform/sifrpc.h"
 
 extern const IopModuleDefinition kIopModuleTable[];
@@ -97,6 +98,7 @@ void IopClearModuleStartLog() { startLog.clear(); }
 void IopReset() {
   IopLockGuard lock;
   residents.clear();
+  SifRpcReset();
   IomanReset();
   RegisterRomResidentDevices();
 }

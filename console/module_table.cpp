@@ -1,7 +1,9 @@
 // Every module the IOP model can start, by the name its image carries.
+#include "console/disc_standin.h"
 #include "console/fakehost.h"
 #include "console/iop_model.h"
 #include "console/standin_modules.h"
+#include "iop/discprobe/discprobe.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
     {"Poweroff_Handler", PoweroffHandlerStart},
@@ -17,6 +19,8 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"USB_driver", UsbHostDriverStart},
     {"usbhdfsd", UsbMassDriverStart},
     {"padman", PadmanStart},
+    {"CDVD Filedriver", CdvdFileDriverStart},
+    {"discprobe", DiscProbeEntry},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console_model.h"
+#include "console/disc_standin.h"
 #include "console/iop_model.h"
 #include "iop/platform/iomanx.h"
 
@@ -112,4 +113,7 @@ const char* RomVersionText() {
   return romVersion.c_str();
 }
 
-void RegisterRomResidentDevices() { AddDrv(&romDevice); }
+void RegisterRomResidentDevices() {
+  AddDrv(&romDevice);
+  RegisterDiscDevice();
+}

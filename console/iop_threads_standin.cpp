@@ -1,0 +1,60 @@
+// IOP threads and memory in the model. Threads are host threads; each holds the IOP lock
+// while it runs, so only one runs at a time. Memory blocks come from the host's heap.
+// These definitions are weak so that a fuller thread model replaces them.
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "console/iop_lock.h"
+#include "iop/platform/sysmem.h"
+#include "iop/platform/thbase.h"
+
+namespace {
+
+std::mutex threadsMutex;
+std::vector<iop_thread_t> threads;  // thread id = index + 1
+
+}  // namespace
+
+__attribute__((weak)) int CreateThread(iop_thread_t* thread) {
+  if (thread == nullptr || thread->thread == nullptr) return -1;
+  std::lock_guard<std::mutex> guard(threadsMutex);
+  threads.push_back(*thread);
+  return static_cast<int>(threads.size());
+}
+
+__attribute__((weak)) int StartThread(int threadId, void* arg) {
+  iop_thread_t thread;
+  {
+    std::lock_guard<std::mutex> guard(threadsMutex);
+    if (threadId < 1 || threadId > static_cast<int>(threads.size())) return -1;
+    thread = threads[threadId - 1];
+  }
+  std::thread([thread, arg] {
+    IopLock();
+    thread.thread(arg);
+    IopUnlock();
+  }).detach();
+  return 0;
+}
+
+__attribute__((weak)) int GetThreadId() {
+  return static_cast<int>(std::hash<std::thread::id>()(std::this_thread::get_id()) & 0x7FFFFFFF);
+}
+
+__attribute__((weak)) void* AllocSysMemory(int, int size, void*) {
+  return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr;
+}
+
+__attribute__((weak)) int FreeSysMemory(void* block) {
+  std::free(block);
+  return 0;
+}
+
+__attribute__((weak)) int CpuSuspendIntr(int* state) {
+  if (state != nullptr) *state = 0;
+  return 0;
+}
+
+__attribute__((weak)) int CpuResumeIntr(int) { return 0; }
