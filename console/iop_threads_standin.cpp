@@ -1,7 +1,9 @@
 // IOP threads and memory in the model. Threads are host threads; each holds the IOP lock
 // while it runs, so only one runs at a time. Memory blocks come from the host's heap.
 // These definitions are weak so that a fuller thread model replaces them.
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,11 +33,18 @@ __attribute__((weak)) int StartThread(int threadId, void* arg) {
     if (threadId < 1 || threadId > static_cast<int>(threads.size())) return -1;
     thread = threads[threadId - 1];
   }
-  std::thread([thread, arg] {
+  // The new thread runs at once, until it first blocks or ends, as a thread of higher
+  // priority does on the IOP: the caller gives the IOP up and takes it back behind it.
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  std::thread([thread, arg, entered] {
     IopLock();
+    entered->store(true);
     thread.thread(arg);
     IopUnlock();
   }).detach();
+  const int depth = IopReleaseAll();
+  while (!entered->load()) std::this_thread::yield();
+  IopReacquire(depth);
   return 0;
 }
 
