@@ -84,10 +84,15 @@ bool ResolveInFolder(const std::string& folder, const std::string& inner, std::s
   const std::string root = RealPathOf(folder);
   if (root.empty()) return false;
   std::string path = root;
+  bool checking = true;
   for (const auto& component : parts) {
     path += "/" + component;
+    if (!checking) continue;
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) break;  // the rest does not exist yet
+    if (lstat(path.c_str(), &info) != 0) {
+      checking = false;  // the rest does not exist yet
+      continue;
+    }
     if (S_ISLNK(info.st_mode)) {
       const std::string target = RealPathOf(path);
       if (target.empty() || !IsInside(root, target)) return false;

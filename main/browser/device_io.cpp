@@ -303,3 +303,10 @@ const char* PartitionInSlot(int slot) {
 }
 
 int LatestPartitionSlot() { return latestSlot; }
+
+void ResetPartitionSlots() {
+  for (auto& name : slotPartition) name[0] = '\0';
+  for (int& reservation : partitionSlotReservation) reservation = -1;
+  vmcMounted[0] = vmcMounted[1] = 0;
+  latestSlot = -1;
+}
