@@ -1,5 +1,6 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
+#include "console/mc_service.h"
 #include "console/standin_modules.h"
 #include "iop/cardimg/cardimg.h"
 
@@ -20,5 +21,8 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
     {"cardimg", CardImgModuleStart},
+    {"sio2man", Sio2manStart},
+    {"mcman", McmanStart},
+    {"mcserv", McservStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];
