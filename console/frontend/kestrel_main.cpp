@@ -1,7 +1,11 @@
 // kestrel's entry on the host: the command line, the console model, the front end.
 #include <cstdio>
+#include <cstring>
+
+#include "console/frontend/subcommands.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "card") == 0) return CardToolMain(argc - 1, argv + 1);
   (void)argc;
   (void)argv;
   std::puts("kestrel");
