@@ -1,6 +1,8 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
+#include "console/mc_service.h"
 #include "console/standin_modules.h"
+#include "iop/cardimg/cardimg.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
     {"Poweroff_Handler", PoweroffHandlerStart},
@@ -21,5 +23,6 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"padman", PadmanStart},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
+    {"cardimg", CardImgModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];

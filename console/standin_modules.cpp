@@ -26,9 +26,6 @@ int TcpipStart(int, char**) { return MODULE_RESIDENT_END; }
 int NetworkFileServerStart(int, char**) { return MODULE_RESIDENT_END; }
 int UsbHostDriverStart(int, char**) { return MODULE_RESIDENT_END; }
 int PadmanStart(int, char**) { return MODULE_RESIDENT_END; }
-int Sio2manStart(int, char**) { return MODULE_RESIDENT_END; }
-int McmanStart(int, char**) { return MODULE_RESIDENT_END; }
-int McservStart(int, char**) { return MODULE_RESIDENT_END; }
 int RomLoaderStart(int, char**) { return MODULE_NO_RESIDENT_END; }
 
 int NetworkAdapterStart(int argc, char** argv) {

@@ -18,9 +18,6 @@ int FakehostStart(int argc, char** argv);
 int UsbHostDriverStart(int argc, char** argv);
 int UsbMassDriverStart(int argc, char** argv);
 int PadmanStart(int argc, char** argv);
-int Sio2manStart(int argc, char** argv);
-int McmanStart(int argc, char** argv);
-int McservStart(int argc, char** argv);
 int RomLoaderStart(int argc, char** argv);
 
 // Arguments the network adapter driver was last started with (address, netmask, gateway).
