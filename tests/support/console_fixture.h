@@ -11,6 +11,7 @@
 #include "main/browser/device_io.h"
 #include "main/config/ip_config.h"
 #include "main/config/settings.h"
+#include "main/platform/libmc.h"
 #include "main/startup/modules.h"
 #include "console/iomanager.h"
 #include "tests/support/temp_folder.h"
@@ -41,6 +42,7 @@ struct ConsoleFixture : ::testing::Test {
     statusMessage[0] = '\0';
     cnfIndex = 0;
     cnfCount = 1;
+    mcInit(MC_TYPE_MC);
     IopClearModuleStartLog();
   }
 
