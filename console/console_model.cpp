@@ -1,0 +1,158 @@
+#include "console/console_model.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/clock.h"
+#include "console/iop_model.h"
+#include "main/platform/sifrpc.h"
+
+namespace {
+
+ConsoleSettings current;
+
+bool FolderExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string Trim(const std::string& text) {
+  size_t start = 0;
+  size_t end = text.size();
+  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' ||
+                         text[end - 1] == '\n'))
+    --end;
+  return text.substr(start, end - start);
+}
+
+// "40G", "512M", "1000000" -> bytes; 0 when the text is no size.
+unsigned long long ParseSize(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
+  if (end == text.c_str()) return 0;
+  switch (*end) {
+    case 'K': case 'k': return number * 1000ULL;
+    case 'M': case 'm': return number * 1000ULL * 1000;
+    case 'G': case 'g': return number * 1000ULL * 1000 * 1000;
+    case 'T': case 't': return number * 1000ULL * 1000 * 1000 * 1000;
+    case '\0': return number;
+    default: return 0;
+  }
+}
+
+const char kDefaultIni[] =
+    "# kestrel console model\n"
+    "# region: J (Japan), A (America), E (Europe, PAL), H (Asia), C (China)\n"
+    "region = A\n"
+    "# hard-disk image (empty: no disk) and the size of a newly created one\n"
+    "hdd_image = hdd.img\n"
+    "hdd_size = 40G\n"
+    "# disc in the drive (a missing file: no disc) and its type (auto: from its content)\n"
+    "disc_image = disc.iso\n"
+    "disc_type = auto\n"
+    "# command that is handed the host file of a started program (empty: report only)\n"
+    "external_runner =\n";
+
+int ReadIni(const std::string& path, ConsoleSettings& settings) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  char line[2048];
+  int lineNumber = 0;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    ++lineNumber;
+    const std::string text = Trim(line);
+    if (text.empty() || text[0] == '#') continue;
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      std::fprintf(stderr, "kestrel: %s:%d: expected name = value\n", path.c_str(), lineNumber);
+      continue;
+    }
+    const std::string name = Trim(text.substr(0, equals));
+    const std::string value = Trim(text.substr(equals + 1));
+    if (name == "region" && value.size() == 1 && std::strchr("JAEHC", value[0]) != nullptr) {
+      settings.region = value[0];
+    } else if (name == "hdd_image") {
+      settings.hddImage = value;
+    } else if (name == "hdd_size" && ParseSize(value) > 0) {
+      settings.hddSizeBytes = ParseSize(value);
+    } else if (name == "disc_image") {
+      settings.discImage = value;
+    } else if (name == "disc_type") {
+      settings.discType = value.empty() ? "auto" : value;
+    } else if (name == "external_runner") {
+      settings.externalRunner = value;
+    } else {
+      std::fprintf(stderr, "kestrel: %s:%d: unknown or bad setting \"%s\"\n", path.c_str(),
+                   lineNumber, name.c_str());
+    }
+  }
+  std::fclose(file);
+  return 0;
+}
+
+// Starts one of the console's own module images as the booting environment left it.
+void StartBootModule(const char* name) {
+  const std::vector<unsigned char> image = MakeIopModuleImage(name);
+  int result = 0;
+  SifExecModuleBuffer(image.data(), static_cast<unsigned>(image.size()), 0, nullptr, &result);
+}
+
+}  // namespace
+
+std::string ConsoleFolderPath(const std::string& relative) {
+  if (relative.empty()) return current.folder;
+  if (relative[0] == '/') return relative;
+  return current.folder + "/" + relative;
+}
+
+const ConsoleSettings& CurrentConsoleSettings() { return current; }
+
+int LoadConsoleSettings(ConsoleSettings& settings) {
+  int fresh = 0;
+  if (!FolderExists(settings.folder)) {
+    if (mkdir(settings.folder.c_str(), 0777) != 0) {
+      std::fprintf(stderr, "kestrel: cannot create the console folder %s: %s\n",
+                   settings.folder.c_str(), std::strerror(errno));
+      return -1;
+    }
+    fresh = 1;
+    for (const char* sub : {"mass", "host"})
+      mkdir((settings.folder + "/" + sub).c_str(), 0777);
+  }
+  const std::string ini = settings.folder + "/console.ini";
+  if (ReadIni(ini, settings) < 0) {
+    if (std::FILE* file = std::fopen(ini.c_str(), "w")) {
+      std::fputs(kDefaultIni, file);
+      std::fclose(file);
+    }
+  }
+  return fresh;
+}
+
+int ConsolePowerOn(const ConsoleSettings& settings) {
+  current = settings;
+  ConsoleUseVirtualClock(settings.virtualClock);
+  IopReset();
+  IopClearModuleStartLog();
+  // What the booting environment leaves resident: the ROM's serial, memory-card and pad
+  // modules always; the USB drivers after a boot from USB storage; the network modules
+  // after a boot from a network host.
+  for (const char* name : {"sio2man", "mcman", "mcserv", "padman"}) StartBootModule(name);
+  const std::string& boot = settings.bootPath;
+  if (boot.rfind("mass", 0) == 0) {
+    for (const char* name : {"USB_driver", "usbhdfsd"}) StartBootModule(name);
+  } else if (boot.rfind("host", 0) == 0) {
+    for (const char* name : {"dev9_driver", "SMAP_driver", "host_driver"}) StartBootModule(name);
+  }
+  return 0;
+}
+
+void ConsolePowerOff() {
+  IopReset();
+  ConsoleUseVirtualClock(false);
+}

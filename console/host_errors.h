@@ -1,0 +1,4 @@
+// Host errno values as the console's negative result codes.
+#pragma once
+
+int ConsoleErrorFromErrno(int hostErrno);

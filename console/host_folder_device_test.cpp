@@ -1,0 +1,129 @@
+#include "console/host_folder_device.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "console/iomanager.h"
+#include "main/platform/fileio.h"
+#include "main/platform/filexio.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct HostFolderDeviceTest : ::testing::Test {
+  TempFolder temp;
+  void SetUp() override {
+    IomanReset();
+    temp.Write("box/inside.txt", "inside");
+    temp.Write("box/sub/deep.txt", "deep");
+    temp.Write("secret.txt", "secret");
+    std::filesystem::create_symlink(temp / "secret.txt", temp / "box/escape");
+    std::filesystem::create_symlink(temp / "box/sub", temp / "box/shortcut");
+    HostFolderDevice device;
+    device.name = "tst";
+    device.unitFolders = {temp / "box", ""};
+    ASSERT_EQ(AddHostFolderDevice(device), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(IomanOpenDescriptorCount(), 0);
+    IomanReset();
+  }
+  std::string ReadAll(const char* path) {
+    const int fd = fileXioOpen(path, FIO_O_RDONLY);
+    if (fd < 0) return "<" + std::to_string(fd) + ">";
+    char buffer[64] = {};
+    const int got = fileXioRead(fd, buffer, sizeof buffer - 1);
+    fileXioClose(fd);
+    return std::string(buffer, got > 0 ? got : 0);
+  }
+};
+
+TEST_F(HostFolderDeviceTest, ReadsFilesInsideTheFolder) {
+  EXPECT_EQ(ReadAll("tst:inside.txt"), "inside");
+  EXPECT_EQ(ReadAll("tst:/sub/deep.txt"), "deep");
+  EXPECT_EQ(ReadAll("tst0:sub\\deep.txt"), "deep");
+  EXPECT_EQ(ReadAll("tst:sub/../inside.txt"), "inside");
+  EXPECT_EQ(ReadAll("tst:shortcut/deep.txt"), "deep");  // a link that stays inside
+}
+
+TEST_F(HostFolderDeviceTest, RefusesPathsThatLeaveTheFolder) {
+  const std::string absolute = "tst:" + (temp / "secret.txt");
+  for (const char* path : {"tst:../secret.txt", "tst:/../secret.txt", "tst:sub/../../secret.txt",
+                           "tst:..\\secret.txt", "tst:escape", absolute.c_str()}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(fileXioOpen(path, FIO_O_RDONLY), -IO_ENOENT);
+    iox_stat_t stat;
+    EXPECT_LT(fileXioGetStat(path, &stat), 0);
+  }
+  EXPECT_LT(fileXioOpen("tst:../made.txt", FIO_O_WRONLY | FIO_O_CREAT), 0);
+  EXPECT_FALSE(std::filesystem::exists(temp / "made.txt"));
+  EXPECT_LT(fileXioRemove("tst:../secret.txt"), 0);
+  EXPECT_LT(fileXioRename("tst:inside.txt", "tst:../moved.txt"), 0);
+  EXPECT_TRUE(std::filesystem::exists(temp / "secret.txt"));
+  EXPECT_TRUE(HostPathOfDevicePath("tst:../secret.txt").empty());
+}
+
+TEST_F(HostFolderDeviceTest, ListingLeavesOutLinksThatLeadOutside) {
+  const int fd = fioDopen("tst:");
+  ASSERT_GT(fd, 0);
+  io_dirent_t entry;
+  std::vector<std::string> names;
+  while (fioDread(fd, &entry) > 0) {
+    names.push_back(entry.name);
+    if (std::strcmp(entry.name, "sub") == 0) {
+      EXPECT_EQ(entry.stat.mode & FIO_SO_IFMT, FIO_SO_IFDIR);
+    }
+    if (std::strcmp(entry.name, "inside.txt") == 0) {
+      EXPECT_EQ(entry.stat.mode & FIO_SO_IFMT, FIO_SO_IFREG);
+      EXPECT_EQ(entry.stat.size, 6u);
+    }
+  }
+  fioDclose(fd);
+  EXPECT_NE(std::find(names.begin(), names.end(), "inside.txt"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "shortcut"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "escape"), names.end());
+}
+
+TEST_F(HostFolderDeviceTest, WritesAndRemovesInsideAndReportsMissingUnits) {
+  const int fd = fileXioOpen("tst:new.bin", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  ASSERT_GT(fd, 0);
+  EXPECT_EQ(fileXioWrite(fd, "12345", 5), 5);
+  EXPECT_EQ(fileXioClose(fd), 0);
+  EXPECT_EQ(temp.Read("box/new.bin"), "12345");
+  EXPECT_EQ(fileXioMkdir("tst:folder"), 0);
+  EXPECT_EQ(fileXioMkdir("tst:folder"), -IO_EEXIST);
+  EXPECT_EQ(fileXioRmdir("tst:folder"), 0);
+  EXPECT_EQ(fileXioRemove("tst:new.bin"), 0);
+  EXPECT_EQ(fileXioOpen("tst1:new.bin", FIO_O_RDONLY), -IO_ENODEV);
+  EXPECT_EQ(fileXioOpen("nodevice:x", FIO_O_RDONLY), -IO_ENODEV);
+}
+
+TEST(IoManager, ParsesDeviceNamesAndUnits) {
+  struct Case {
+    const char* path;
+    bool ok;
+    const char* device;
+    int unit;
+    const char* rest;
+  } cases[] = {
+      {"mass:APPS/X.ELF", true, "mass", 0, "APPS/X.ELF"}, {"mass3:/x", true, "mass", 3, "/x"},
+      {"cdrom0:\\X;1", true, "cdrom", 0, "\\X;1"},         {"hdd0:", true, "hdd", 0, ""},
+      {"usbkbd:dev", true, "usbkbd", 0, "dev"},            {"noColon", false, "", 0, ""},
+      {":x", false, "", 0, ""},                            {"mc0x:y", false, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    DevicePath parsed;
+    ASSERT_EQ(ParseDevicePath(c.path, &parsed), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(parsed.device, c.device);
+    EXPECT_EQ(parsed.unit, c.unit);
+    EXPECT_EQ(parsed.rest, c.rest);
+  }
+}
+
+}  // namespace
