@@ -1,12 +1,16 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
+#include "console/ata_disk.h"
 #include "console/standin_modules.h"
+#include "iop/apadisk/apadisk.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
     {"Poweroff_Handler", PoweroffHandlerStart},
     {"IOX/File_Manager", IomanxStart},
     {"IOX/File_Manager_Rpc", FileioServerStart},
     {"dev9_driver", Dev9Start},
+    {"atad_driver", AtaDriverEntry},
+    {"hdd_driver", ApadiskEntry},
     {"smsutils", SmsUtilsStart},
     {"TCP/IP Stack", TcpipStart},
     {"SMAP_driver", NetworkAdapterStart},
