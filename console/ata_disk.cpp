@@ -29,6 +29,7 @@ struct AtaUnit {
 std::recursive_mutex ataMutex;
 AtaUnit units[kUnits];
 bool driverFailing = false;
+bool hostSync = true;
 
 AtaUnit* UnitOf(int device) {
   if (device < 0 || device >= kUnits) return nullptr;
@@ -141,6 +142,7 @@ uint64_t AtaWriteCount(int device) {
 }
 
 void AtaSetDriverFailing(bool failing) { driverFailing = failing; }
+void AtaSetHostSync(bool on) { hostSync = on; }
 
 void AtaPowerOn(const ConsoleSettings& settings, bool freshFolder) {
   AtaPowerOff();
@@ -177,6 +179,7 @@ int sceAtaFlushCache(int device) {
   if (unit == nullptr || unit->fd < 0) return -IO_ENODEV;
   // After a power loss the disk answers nothing.
   if (unit->failAt != 0 && unit->writes >= unit->failAt) return -IO_EIO;
+  if (!hostSync) return 0;
   return fdatasync(unit->fd) == 0 ? 0 : -IO_EIO;
 }
 

@@ -28,6 +28,9 @@ std::string AtaImagePath(int unit);  // empty when nothing is attached
 void AtaFailWrite(int unit, uint64_t n, bool torn = false);
 void AtaClearFault(int unit);
 uint64_t AtaWriteCount(int unit);  // transfers written since the image was attached
+// Whether a cache flush also makes the host sync the image to its own disk (on by
+// default; tests that flush thousands of times turn it off).
+void AtaSetHostSync(bool on);
 // When set, sceAtaInit gives nothing, as an ATA driver that cannot start would.
 void AtaSetDriverFailing(bool failing);
 
