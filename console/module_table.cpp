@@ -1,6 +1,7 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
 #include "console/ata_disk.h"
+#include "console/pfs_standin.h"
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"
 
@@ -11,6 +12,7 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"dev9_driver", Dev9Start},
     {"atad_driver", AtaDriverEntry},
     {"hdd_driver", ApadiskEntry},
+    {"pfs_driver", PfsDriverEntry},
     {"smsutils", SmsUtilsStart},
     {"TCP/IP Stack", TcpipStart},
     {"SMAP_driver", NetworkAdapterStart},

@@ -143,8 +143,7 @@ int ApaFindPartition(ApaCache& cache, const ApaDisk& disk, const char* id, uint3
       ApaCacheRelease(cache, current);
       return -IO_EIO;
     }
-    if (current->sector != 0 && !(current->header.flags & kApaFlagSub) &&
-        ApaIdEquals(current->header, id)) {
+    if (!(current->header.flags & kApaFlagSub) && ApaIdEquals(current->header, id)) {
       *start = current->sector;
       ApaCacheRelease(cache, current);
       return 0;

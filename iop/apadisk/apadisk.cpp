@@ -113,6 +113,8 @@ int Transfer(iop_file_t* file, void* buf, int size, int direction) {
   if (slot == nullptr || slot->folder) return -IO_EBADF;
   if (size % static_cast<int>(kApaSectorSize) != 0) return -IO_EINVAL;
   if (direction == ATA_DIR_WRITE && !slot->writable) return -IO_EACCES;
+  // The "__mbr" partition's reserved area holds the error sectors and the journal.
+  if (direction == ATA_DIR_WRITE && slot->parts[0].start == 0) return -IO_EACCES;
   uint32_t sectors = static_cast<uint32_t>(size) / kApaSectorSize;
   if (slot->position >= kApaReservedSectors) sectors = 0;
   else if (slot->position + sectors > kApaReservedSectors) sectors = kApaReservedSectors - slot->position;
