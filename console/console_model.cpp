@@ -10,6 +10,7 @@
 #include "console/clock.h"
 #include "console/iop_model.h"
 #include "console/mc_service.h"
+#include "console/ata_disk.h"
 #include "main/platform/sifrpc.h"
 
 namespace {
@@ -146,6 +147,7 @@ int ConsolePowerOn(const ConsoleSettings& settings) {
   // after a boot from a network host.
   for (const char* name : {"sio2man", "mcman", "mcserv", "padman"}) StartBootModule(name);
   McServicePowerOn(settings, settings.freshFolder);
+  AtaPowerOn(settings, settings.freshFolder);
   const std::string& boot = settings.bootPath;
   if (boot.rfind("mass", 0) == 0) {
     for (const char* name : {"USB_driver", "usbhdfsd"}) StartBootModule(name);
@@ -158,5 +160,6 @@ int ConsolePowerOn(const ConsoleSettings& settings) {
 void ConsolePowerOff() {
   IopReset();
   McServicePowerOff();
+  AtaPowerOff();
   ConsoleUseVirtualClock(false);
 }

@@ -336,3 +336,11 @@ std::string HostPathOfDevicePath(const std::string& devicePath) {
   if (!ResolveInFolder(record->config.unitFolders[path.unit], path.rest, &out)) return {};
   return out;
 }
+
+bool ResolveHostFolderPath(const std::string& folder, const std::string& inner, std::string* out) {
+  return ResolveInFolder(folder, inner, out);
+}
+
+void FillHostFolderStat(const HostFolderDevice& config, const struct stat& info, iox_stat_t* stat) {
+  FillStat(config, info, stat);
+}

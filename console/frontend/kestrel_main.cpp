@@ -96,6 +96,7 @@ int RunProgram(ConsoleSettings& settings) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "card") == 0) return CardToolMain(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "hdd") == 0) return HddToolMain(argc - 1, argv + 1);
   CommandLine line = ParseCommandLine(argc, argv);
   if (line.help) {
     std::fputs(kUsage, stdout);
