@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "console/elf_loader_model.h"
-#include "console/fakehost.h"
 #include "console/host_folder_device.h"
+#include "console/standin_modules.h"
 
 std::vector<std::string> SplitCommandLine(const std::string& command) {
   std::vector<std::string> words;

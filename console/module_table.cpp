@@ -1,8 +1,12 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/disc_standin.h"
-#include "console/fakehost.h"
 #include "console/iop_model.h"
+#include "console/ata_disk.h"
+#include "console/mc_service.h"
+#include "console/pfs_standin.h"
 #include "console/standin_modules.h"
+#include "iop/apadisk/apadisk.h"
+#include "iop/cardimg/cardimg.h"
 #include "iop/discprobe/discprobe.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
@@ -10,18 +14,25 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"IOX/File_Manager", IomanxStart},
     {"IOX/File_Manager_Rpc", FileioServerStart},
     {"dev9_driver", Dev9Start},
+    {"atad_driver", AtaDriverEntry},
+    {"hdd_driver", ApadiskEntry},
+    {"pfs_driver", PfsDriverEntry},
     {"smsutils", SmsUtilsStart},
     {"TCP/IP Stack", TcpipStart},
     {"SMAP_driver", NetworkAdapterStart},
     {"PS2_TcpFileDriver", NetworkFileServerStart},
     {"host_driver", HostDriverStart},
-    {"fakehost", FakehostEntry},
+    {"fakehost", FakehostStart},
     {"USB_driver", UsbHostDriverStart},
     {"usbhdfsd", UsbMassDriverStart},
+    {"sio2man", Sio2manStart},
+    {"mcman", McmanStart},
+    {"mcserv", McservStart},
     {"padman", PadmanStart},
     {"CDVD Filedriver", CdvdFileDriverStart},
     {"discprobe", DiscProbeEntry},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
+    {"cardimg", CardImgModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];

@@ -61,4 +61,3 @@ int UsbMassDriverStart(int, char**) {
   device.description = "USB mass storage";
   return AddHostFolderDevice(device) == 0 ? MODULE_RESIDENT_END : MODULE_NO_RESIDENT_END;
 }
-

@@ -12,6 +12,10 @@
 namespace {
 
 struct LoaderTest : ConsoleFixture {
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    StartUsbStorage();
+  }
   void Fill(uint32_t address, uint32_t length, unsigned char value) {
     std::memset(EeMemoryAt(address, length), value, length);
   }
@@ -32,7 +36,7 @@ struct LoaderTest : ConsoleFixture {
 TEST_F(LoaderTest, StartsTheProgramWithItsPathAsOnlyArgument) {
   ElfBuilder elf = ElfBuilder::Simple("CODE-BYTES", 0x40);
   elf.entry = 0x100004;
-  temp.Write("mass/APPS/X.ELF", elf.Build());
+  Write("mass/APPS/X.ELF", elf.Build());
   Fill(0x1000000, 16, 0xEE);  // kestrel's leftovers are cleared
   std::string report;
   EXPECT_EQ(RunLoader({"mass:APPS/X.ELF", ""}, &report), ProgramEnded::Reason::ProgramStarted);
@@ -55,7 +59,7 @@ TEST_F(LoaderTest, ReadsSegmentsZeroFillsAndSkipsOtherEntries) {
   elf.segments.push_back({0x100000, "ABCDEFGH", 0x20});
   elf.segments.push_back({0x200000, "NOTE", 0, 4});  // not loadable
   elf.segments.push_back({0x300000, "XY", 0});
-  temp.Write("mass/X.ELF", elf.Build());
+  Write("mass/X.ELF", elf.Build());
   Fill(0x100000, 0x40, 0xFF);
   Fill(0x200000, 8, 0xFF);
   uint32_t entry = 1;
@@ -102,7 +106,7 @@ TEST_F(LoaderTest, RefusesBadProgramsWithoutWritingOutsideProgramMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    temp.Write("mass/BAD.ELF", c.elf.Build());
+    Write("mass/BAD.ELF", c.elf.Build());
     Fill(kLoaderBase, 0x100, 0x5A);
     uint32_t entry = 1;
     EXPECT_EQ(ReadElfSegments("mass:BAD.ELF", &entry), -1);
@@ -116,8 +120,8 @@ TEST_F(LoaderTest, RefusesBadProgramsWithoutWritingOutsideProgramMemory) {
 }
 
 TEST_F(LoaderTest, FilesThatAreNoProgramAreRefused) {
-  temp.Write("mass/TEXT.ELF", "This is a text file, not a program at all, long enough.");
-  temp.Write("mass/EMPTY.ELF", "");
+  Write("mass/TEXT.ELF", "This is a text file, not a program at all, long enough.");
+  Write("mass/EMPTY.ELF", "");
   for (const char* path : {"mass:TEXT.ELF", "mass:EMPTY.ELF", "mass:MISSING.ELF"}) {
     SCOPED_TRACE(path);
     uint32_t entry = 1;
@@ -127,7 +131,7 @@ TEST_F(LoaderTest, FilesThatAreNoProgramAreRefused) {
 }
 
 TEST_F(LoaderTest, HaltsInsteadOfJumpingToNothing) {
-  temp.Write("mass/TEXT.ELF", "not a program");
+  Write("mass/TEXT.ELF", "not a program");
   EXPECT_EQ(RunLoader({"mass:MISSING.ELF", ""}), ProgramEnded::Reason::Halted);
   EXPECT_EQ(RunLoader({"mass:TEXT.ELF", ""}), ProgramEnded::Reason::Halted);
   EXPECT_EQ(RunLoader({"mass:TEXT.ELF"}), ProgramEnded::Reason::Halted);

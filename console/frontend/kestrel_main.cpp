@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console_model.h"
+#include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
 #include "main/config/settings.h"
 #include "main/startup/startup.h"
@@ -94,6 +95,8 @@ int RunProgram(ConsoleSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "card") == 0) return CardToolMain(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "hdd") == 0) return HddToolMain(argc - 1, argv + 1);
   CommandLine line = ParseCommandLine(argc, argv);
   if (line.help) {
     std::fputs(kUsage, stdout);

@@ -34,6 +34,8 @@ int DevRemoveDir(const char* path);
 int MountPartition(const char* partition);  // "hdd0:" + name -> slot number, or -1
 void UnmountPartitionSlot(int slot);
 void UnmountAllBrowserMounts();
+// Forgets every slot without unmounting (program start).
+void ResetPartitionSlots();
 // The partition a slot holds ("" when free), and the slot mounted last (-1 when none).
 const char* PartitionInSlot(int slot);
 int LatestPartitionSlot();

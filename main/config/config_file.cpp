@@ -353,6 +353,29 @@ std::string FormatConfigText() {
   return text;
 }
 
+bool ParseConfigText(char* text) {
+  Settings& s = CurrentSettings();
+  int version = 0;
+  char* cursor = text;
+  char* name = nullptr;
+  char* value = nullptr;
+  while (NextConfigEntry(&cursor, &name, &value)) {
+    if (std::strcmp(name, "CNF_version") == 0) {
+      version = ConfigDecimal(value);
+      continue;
+    }
+    if (version == 0) {
+      ResetSettings();
+      return false;
+    }
+    ApplyEntry(s, name, value);
+  }
+  for (auto& title : s.LK_Title) title[71] = '\0';
+  if (s.JpgView_Timer < 0) s.JpgView_Timer = 5;
+  if (s.JpgView_Trans < 1 || s.JpgView_Trans > 4) s.JpgView_Trans = 2;
+  return true;
+}
+
 int ReadConfigFile(char* message, const char* fileName) {
   ResetSettings();
   char shownPath[kPathSize];
@@ -387,28 +410,12 @@ int ReadConfigFile(char* message, const char* fileName) {
     return -1;
   }
 
-  Settings& s = CurrentSettings();
-  int version = 0;
-  char* cursor = text;
-  char* name = nullptr;
-  char* value = nullptr;
-  while (NextConfigEntry(&cursor, &name, &value)) {
-    if (std::strcmp(name, "CNF_version") == 0) {
-      version = ConfigDecimal(value);
-      continue;
-    }
-    if (version == 0) {
-      delete[] text;
-      ResetSettings();
-      std::snprintf(message, kConfigMessageSize, "%s %s", UiString(45), fileName);
-      return -1;
-    }
-    ApplyEntry(s, name, value);
-  }
+  const bool parsed = ParseConfigText(text);
   delete[] text;
-  for (auto& title : s.LK_Title) title[71] = '\0';
-  if (s.JpgView_Timer < 0) s.JpgView_Timer = 5;
-  if (s.JpgView_Trans < 1 || s.JpgView_Trans > 4) s.JpgView_Trans = 2;
+  if (!parsed) {
+    std::snprintf(message, kConfigMessageSize, "%s %s", UiString(45), fileName);
+    return -1;
+  }
   std::snprintf(message, kConfigMessageSize, "%s (%s)", UiString(46), shownPath);
   return 0;
 }

@@ -18,6 +18,10 @@ bool ApplyGuiEntry(const char* name, const char* value);
 // Appends the 18 GUI lines; returns their length.
 int FormatGuiBlock(std::string& text);
 
+// Applies the entries of a configuration text (parsed in place) to the current settings,
+// which the caller has reset. False when the first entry is not a non-zero CNF_version.
+bool ParseConfigText(char* text);
+
 int ReadConfigFile(char* message, const char* fileName);
 void WriteConfigFile(char* message, const char* fileName);
 // The full text WriteConfigFile writes for the current settings.

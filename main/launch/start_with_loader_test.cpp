@@ -14,6 +14,10 @@
 namespace {
 
 struct StartWithLoaderTest : ConsoleFixture {
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    StartUsbStorage();
+  }
   std::vector<IopModuleStart> FakehostStarts() {
     std::vector<IopModuleStart> found;
     for (const IopModuleStart& s : IopModuleStartLog())
@@ -65,7 +69,7 @@ TEST_F(StartWithLoaderTest, MountIsRetriedOnceAfterUnmountingSlotZero) {
 
 TEST_F(StartWithLoaderTest, OtherProgramsNeedNoMountAndNoRedirection) {
   FakePfs& pfs = FakePfs::Install();
-  temp.Write("mass/APPS/X.ELF", ElfBuilder::Simple("USB").Build());
+  Write("mass/APPS/X.ELF", ElfBuilder::Simple("USB").Build());
   EXPECT_EQ(RunToEnd([] { StartWithLoader("mass:APPS/X.ELF", ""); }),
             ProgramEnded::Reason::ProgramStarted);
   EXPECT_TRUE(pfs.mounts.empty());
@@ -75,13 +79,14 @@ TEST_F(StartWithLoaderTest, OtherProgramsNeedNoMountAndNoRedirection) {
 
 TEST_F(StartWithLoaderTest, ExternalCommandGetsTheProgramsHostFile) {
   const std::string program = ElfBuilder::Simple("USB").Build();
-  temp.Write("mass/APPS/X.ELF", program);
+  Write("mass/APPS/X.ELF", program);
   // The host file arrives as the last word: $0 of the shell's command.
   settings.externalRunner = "sh -c \"cat $0 > " + (temp / "copy.elf") + "\"";
-  ConsolePowerOn(settings);
+  PowerOn();
+  StartUsbStorage();
   EXPECT_EQ(RunToEnd([] { StartWithLoader("mass:APPS/X.ELF", ""); }),
             ProgramEnded::Reason::ProgramStarted);
-  EXPECT_EQ(LastProgramStart().hostFile, temp / "mass/APPS/X.ELF");
+  EXPECT_EQ(LastProgramStart().hostFile, Folder("mass/APPS/X.ELF"));
   EXPECT_EQ(LastProgramStart().runnerStatus, 0);
   EXPECT_EQ(temp.Read("copy.elf"), program);
 }
