@@ -56,7 +56,12 @@ constexpr BuiltinText kTexts[] = {
     {44, "Failed writing"},
     {45, "Failed To Load"},
     {46, "Loaded Config"},
+    {55, "OK"},
+    {57, "Cancel"},
+    {162, "This file isn't an ELF"},
     {299, "Debug Info"},
+    {317, "Halt"},
+    {318, "Delay"},
     {323, "About KST"},
 };
 

@@ -39,10 +39,24 @@ constexpr int kPowerOffFollowUpMillis = 250;
 
 // Never returns on the console.
 [[noreturn]] void MainLoop();
-// One pass of the loop (tests drive the loop pass by pass).
+// One pass of the loop.
 void MainLoopPass();
-// Fresh menu state: direct mode, nothing acted, first-pass redraw.
+// Fresh menu state: direct mode, nothing acted, first-pass redraw, disc not yet seen.
 void ResetMainMenu();
+// The countdowns as start-up arms them: the start delay (Init_Delay) and the automatic
+// entry (LK_auto_Timer x 1000 + 1000 ms), both from now.
+void ArmStartupTimers();
+// The automatic entry again, from now (after a configuration page was loaded).
+void ArmAutomaticEntry();
+
+// The steps of a pass, in their order.
+void UpdateDiscState();          // with Init_CDVD_Check: the disc line of statusMessage
+void RunPowerOffFollowUp(int64_t now);
+void UpdateTimers(int64_t now);  // start delay, else the automatic entry
+// A newly pressed button in the current mode: the chosen launch key, or -1.
+int HandleMenuButtons(uint32_t pressed);
+// Key 0 when the automatic entry fires now, else -1.
+int AutomaticEntryKey();
 
 // Keys whose LK_Set is clear get command paths: Select Configure, and with two or more
 // pages Left and Right the page commands.

@@ -9,9 +9,9 @@
 void ShowModuleMessage(const char* text) { EeDebugPrintf("%s\n", text); }
 void ReloadGuiSkinAfterNetServices() {}
 void ApplyDisplayAfterConfigRead() {}
-void ArmAutomaticEntry() {}
 void SetSwapKeys(bool) {}
 void StartInputForStartup() { startKbd(); }
-void ArmStartupTimers() {}
 void StartupDisplay(int) {}
+// The main loop (MainLoop) waits for input, which only the front ends give; until they
+// drive the run, start-up returns here.
 int RunMainLoop() { return 0; }
