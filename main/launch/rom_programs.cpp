@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/launch/kst_path.h"
 #include "main/config/settings.h"
 #include "main/display/ui_strings.h"
 #include "main/launch/disc_check.h"
@@ -14,13 +14,6 @@
 #include "main/startup/startup.h"
 
 namespace {
-
-bool Exists(const char* path) {
-  const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
-  if (handle < 0) return false;
-  DevClose(handle);
-  return true;
-}
 
 void Failed(const char* what) {
   std::snprintf(statusMessage, sizeof statusMessage, "%s %s", what, UiString(kUiFailed));
@@ -60,10 +53,10 @@ void StartDvdPlayer() {
   // A player on a memory card, in the folder of the console's region.
   char player[64] = "mc0:/BREXEC-DVDPLAYER/dvdplayer.elf";
   if (std::strlen(romVersion) > 4) player[6] = romVersion[4];
-  bool onCard = Exists(player);
+  bool onCard = FileOpens(player);
   if (!onCard) {
     player[2] = '1';
-    onCard = Exists(player);
+    onCard = FileOpens(player);
   }
 
   static char texts[4][80];

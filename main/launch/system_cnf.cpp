@@ -4,6 +4,7 @@
 
 #include "main/browser/device_io.h"
 #include "main/config/config_file.h"
+#include "main/launch/kst_path.h"
 
 SystemCnf systemCnf;
 
@@ -13,13 +14,6 @@ void Append(char* field, size_t size, const char* value) {
   const size_t used = std::strlen(field);
   if (used + 1 >= size) return;
   std::strncat(field, value, size - 1 - used);
-}
-
-bool Opens(const char* path) {
-  const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
-  if (handle < 0) return false;
-  DevClose(handle);
-  return true;
 }
 
 // The start-up file's size, or -1 when it cannot be opened.
@@ -73,13 +67,13 @@ int ReadSystemCnf() {
   }
   // Three PS1 discs carry no start-up file; each is known by one of its files.
   Finish();
-  if (Opens("cdrom0:\\PSXMYST\\MYST.CCS;1")) {
+  if (FileOpens("cdrom0:\\PSXMYST\\MYST.CCS;1")) {
     std::strcpy(systemCnf.boot, "SLPS_000.24");
     systemCnf.discKind = kDiscKindPs1;
-  } else if (Opens("cdrom0:\\CDROM\\LASTPHOT\\ALL_C.NBN;1")) {
+  } else if (FileOpens("cdrom0:\\CDROM\\LASTPHOT\\ALL_C.NBN;1")) {
     std::strcpy(systemCnf.boot, "SLPS_000.65");
     systemCnf.discKind = kDiscKindPs1;
-  } else if (Opens("cdrom0:\\PSX.EXE;1")) {
+  } else if (FileOpens("cdrom0:\\PSX.EXE;1")) {
     systemCnf.discKind = kDiscKindPs1;
   }
   return systemCnf.discKind;

@@ -89,6 +89,29 @@ int DrawRows(Place place) {
   return rows;
 }
 
+// The countdown line: the start delay while it runs, else the automatic entry's time-out
+// when key 0 has a path (halted once the user acted). The two menu styles word it apart.
+struct TimerFormats {
+  const char* delay;
+  int delayString;
+  const char* halted;
+  int haltedString;
+  const char* count;
+};
+
+bool TimerLine(char* line, size_t size, const TimerFormats& f) {
+  if (Running(mainMenu.startDelay)) {
+    std::snprintf(line, size, f.delay, UiString(f.delayString), Seconds(mainMenu.startDelay));
+  } else if (KeyPath(kKeyAuto)[0] == '\0') {
+    return false;
+  } else if (mainMenu.userActed) {
+    std::snprintf(line, size, f.halted, UiString(kUiTimeout), UiString(f.haltedString));
+  } else {
+    std::snprintf(line, size, f.count, UiString(kUiTimeout), Seconds(mainMenu.autoTimer));
+  }
+  return true;
+}
+
 void Choose(int key) {
   mainMenu.userActed = true;
   mainMenu.menuMode = kMenuDirect;
@@ -166,15 +189,7 @@ int DrawMenuList() {
   ApplyDefaultKeys();
   ClearScreen(GuiColour(1));
   char line[kPathSize];
-  bool timerLine = true;
-  if (Running(mainMenu.startDelay))
-    std::snprintf(line, sizeof line, "%s: %d", UiString(kUiInitDelay), Seconds(mainMenu.startDelay));
-  else if (KeyPath(kKeyAuto)[0] != '\0' && mainMenu.userActed)
-    std::snprintf(line, sizeof line, "%s: %s", UiString(kUiTimeout), UiString(kUiHalted));
-  else if (KeyPath(kKeyAuto)[0] != '\0')
-    std::snprintf(line, sizeof line, "%s: %d", UiString(kUiTimeout), Seconds(mainMenu.autoTimer));
-  else
-    timerLine = false;
+  const bool timerLine = TimerLine(line, sizeof line, {"%s: %d", kUiInitDelay, "%s: %s", kUiHalted, "%s: %d"});
   if (timerLine) PrintText(line, menuX, listTopY, GuiColour(4), true);
 
   const int columns = std::max(9, LabelColumns());
@@ -209,15 +224,8 @@ int DrawSkinMenu(int mode) {
   ApplyDefaultKeys();
   ClearScreen(GuiColour(1));
   char line[kPathSize];
-  bool timerLine = true;
-  if (Running(mainMenu.startDelay))
-    std::snprintf(line, sizeof line, "%s:       %d", UiString(kUiDelay), Seconds(mainMenu.startDelay));
-  else if (KeyPath(kKeyAuto)[0] != '\0' && mainMenu.userActed)
-    std::snprintf(line, sizeof line, "%s:    %s", UiString(kUiTimeout), UiString(kUiHalt));
-  else if (KeyPath(kKeyAuto)[0] != '\0')
-    std::snprintf(line, sizeof line, "%s:     %d", UiString(kUiTimeout), Seconds(mainMenu.autoTimer));
-  else
-    timerLine = false;
+  const bool timerLine =
+      TimerLine(line, sizeof line, {"%s:       %d", kUiDelay, "%s:    %s", kUiHalt, "%s:     %d"});
   if (timerLine) PrintText(line, menuX + 448, listTopY + layout.timerDy, GuiColour(4), true);
 
   const int width = LabelColumns();
