@@ -1,5 +1,6 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
+#include "console/kbd_standin.h"
 #include "console/standin_modules.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
@@ -15,6 +16,7 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"fakehost", FakehostStart},
     {"USB_driver", UsbHostDriverStart},
     {"usbhdfsd", UsbMassDriverStart},
+    {"ps2kbd", Ps2KbdStart},
     {"padman", PadmanStart},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
