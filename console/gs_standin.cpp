@@ -91,7 +91,7 @@ void Record(DrawLogEntry entry) {
 void Escape(std::string& out, const std::string& bytes) {
   char hex[8];
   for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
       out.push_back(static_cast<char>(c));
     } else {
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -288,6 +288,7 @@ void GS_SET_DISPLAY2(int dx, int dy, int magh, int magv, int dw, int dh) {
 // ---- draw log ----
 
 void DrawLogText(int x, int y, uint64_t colour, const char* bytes, int length) {
+  if (length <= 0) return;
   Record({DrawLogEntry::Kind::Text, x, y, 0, 0, static_cast<uint32_t>(colour),
           std::string(bytes, static_cast<size_t>(std::max(length, 0))), 0});
 }

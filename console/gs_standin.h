@@ -19,7 +19,7 @@ struct DrawLogEntry {
 };
 
 // One line of the log file format: `text X Y 0xCOLOUR "bytes"` (bytes outside
-// printable ASCII, and the quote and backslash, as \xNN), `glyph X Y 0xCOLOUR CODE`,
+// printable ASCII, and the backslash, as \xNN; the text runs to the line's last quote), `glyph X Y 0xCOLOUR CODE`,
 // `fill X1 Y1 X2 Y2 0xCOLOUR`, `texture X1 Y1 X2 Y2 0xCOLOUR`.
 std::string FormatDrawLogEntry(const DrawLogEntry& entry);
 

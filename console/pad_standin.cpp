@@ -91,7 +91,7 @@ int padGetState(int port, int) {
 }
 
 unsigned padRead(int port, int, padButtonStatus* data) {
-  if (P().hook != nullptr) P().hook();
+  if (P().hook != nullptr) P().hook(port);
   const Port* p = PortOf(port);
   if (p == nullptr || !p->open || !p->state.connected) return 0;
   *data = padButtonStatus{};

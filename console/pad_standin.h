@@ -17,9 +17,9 @@ void PadStandinPress(int port, uint16_t bits);
 void PadStandinRelease(int port, uint16_t bits);
 void PadStandinSetSticks(int port, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry);
 const PadStandinPort& PadStandinPortState(int port);
-// Called at every padRead (front ends that must run when a screen reads without
-// presenting).
-using PadReadHook = void (*)();
+// Called at every padRead with the port (front ends that must run when a screen reads
+// without presenting).
+using PadReadHook = void (*)(int port);
 void PadStandinSetReadHook(PadReadHook hook);
 // Main modes set by the program, per port (-1 before any).
 int PadStandinMainMode(int port);
