@@ -66,7 +66,7 @@ struct StartupTest : ConsoleFixture {
     PowerOn();
     std::string argument = bootPath;
     char* argv[] = {argument.data(), nullptr};
-    KestrelMain(1, argv);
+    KestrelStartup(1, argv);
   }
   const IopModuleStart* FindStart(const std::string& name) {
     for (const auto& start : IopModuleStartLog())
@@ -222,6 +222,7 @@ TEST_F(ModuleLoaderTest, OnlyAKeyMapOfExactly1536BytesReachesTheKeyboardDriver) 
     ASSERT_EQ(keyboard.Register(), 0);
     keyboard.files["0:dev"] = "";
     moduleFlags.usbHost = moduleFlags.usbMass = true;
+    moduleFlags.usbKeyboard = true;  // the fake keyboard device stands in for the driver
     std::string maps;
     for (int i = 0; i < size; ++i) maps.push_back(static_cast<char>(i / 256));
     temp.Write("console/mass/keys.kbd", maps);
@@ -238,7 +239,7 @@ TEST_F(ModuleLoaderTest, OnlyAKeyMapOfExactly1536BytesReachesTheKeyboardDriver) 
       EXPECT_TRUE(ioctls.empty());
     }
     EXPECT_TRUE(moduleFlags.keyboardStarted);
-    EXPECT_EQ(IomanOpenDescriptorCount(), 0);
+    EXPECT_EQ(IomanOpenDescriptorCount(), 1);  // the keyboard client's own; the map's is closed
   }
   CurrentSettings().USBKBD_USED = 0;
   moduleFlags = ModuleFlags{};
