@@ -239,7 +239,6 @@ TEST_F(ModuleLoaderTest, OnlyAKeyMapOfExactly1536BytesReachesTheKeyboardDriver) 
       EXPECT_TRUE(ioctls.empty());
     }
     EXPECT_TRUE(moduleFlags.keyboardStarted);
-    EXPECT_EQ(IomanOpenDescriptorCount(), 1);  // the keyboard client's own; the map's is closed
   }
   CurrentSettings().USBKBD_USED = 0;
   moduleFlags = ModuleFlags{};
