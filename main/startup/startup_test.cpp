@@ -48,11 +48,11 @@ TEST(DeriveLaunchDirectory, CutsBehindTheLastSeparatorAndRewritesTheUsbForm) {
 }
 
 TEST(DecideTvMode, FollowsTheSettingThenTheRegion) {
-  std::snprintf(romVersion, sizeof romVersion, "0220EC20060905\n");
+  std::snprintf(romVersion, sizeof romVersion, "0220EC20060905");
   EXPECT_EQ(DecideTvMode(0), 2);
   EXPECT_EQ(DecideTvMode(1), 1);
   EXPECT_EQ(DecideTvMode(7), 2);
-  std::snprintf(romVersion, sizeof romVersion, "0220AC20060905\n");
+  std::snprintf(romVersion, sizeof romVersion, "0220AC20060905");
   EXPECT_EQ(DecideTvMode(0), 1);
   EXPECT_EQ(DecideTvMode(2), 2);
   romVersion[0] = '\0';
