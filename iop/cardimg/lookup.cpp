@@ -55,7 +55,11 @@ int CardFolderOfEntry(CardImage* card, const CardEntryRef& ref, CardFolder* fold
 }
 
 void CardCursorStart(const CardFolder& folder, CardFolderCursor* cursor) {
-  *cursor = {folder.firstCluster, 0, folder.count, false};
+  cursor->cluster = folder.firstCluster;
+  cursor->index = 0;
+  cursor->count = folder.count;
+  cursor->ended = false;
+  cursor->loaded = false;
 }
 
 int CardCursorNext(CardImage* card, CardFolderCursor* cursor, const CardFolder& folder,
@@ -70,13 +74,21 @@ int CardCursorNext(CardImage* card, CardFolderCursor* cursor, const CardFolder& 
       return rc;
     }
     cursor->cluster = next;
+    cursor->loaded = false;
   }
   const CardEntryPlace place{cursor->cluster, static_cast<uint8_t>(cursor->index % 2)};
-  const int rc = CardReadEntry(card, place, &ref->entry);
-  if (rc < 0) {
-    cursor->ended = true;
-    return rc;
+  // Both entries of a cluster come in one read.
+  if (!cursor->loaded) {
+    const int rc = CardClusterValid(card, place.cluster)
+                       ? CardReadClusters(card, card->sb.allocOffset + place.cluster, 1, cursor->data)
+                       : -IO_EIO;
+    if (rc < 0) {
+      cursor->ended = true;
+      return rc;
+    }
+    cursor->loaded = true;
   }
+  ParseCardDirEntry(cursor->data + place.page * kCardEntryLen, &ref->entry);
   ref->place = place;
   ref->index = cursor->index;
   ref->isRoot = false;
