@@ -214,9 +214,10 @@ TEST_F(McServiceTest, ServicesNeedTheirModules) {
     ASSERT_GT(IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr,
                                   &result), 0);
   }
-  EXPECT_GE(fioDopen("mc0:/"), 0) << "the device is back with mcman";
+  const int dir = fioDopen("mc0:/");
+  EXPECT_GE(dir, 0) << "the device is back with mcman";
+  fioDclose(dir);
   EXPECT_EQ(mcInit(MC_TYPE_MC), -1) << "the library waits for mcserv";
-  IomanReset();
 }
 
 TEST_F(McServiceTest, CardsKeepTheirFilesAndOpenAsCardImages) {
