@@ -1,7 +1,10 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
+#include "console/ata_disk.h"
 #include "console/mc_service.h"
+#include "console/pfs_standin.h"
 #include "console/standin_modules.h"
+#include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
@@ -9,6 +12,9 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"IOX/File_Manager", IomanxStart},
     {"IOX/File_Manager_Rpc", FileioServerStart},
     {"dev9_driver", Dev9Start},
+    {"atad_driver", AtaDriverEntry},
+    {"hdd_driver", ApadiskEntry},
+    {"pfs_driver", PfsDriverEntry},
     {"smsutils", SmsUtilsStart},
     {"TCP/IP Stack", TcpipStart},
     {"SMAP_driver", NetworkAdapterStart},
@@ -17,12 +23,12 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"fakehost", FakehostStart},
     {"USB_driver", UsbHostDriverStart},
     {"usbhdfsd", UsbMassDriverStart},
+    {"sio2man", Sio2manStart},
+    {"mcman", McmanStart},
+    {"mcserv", McservStart},
     {"padman", PadmanStart},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
     {"cardimg", CardImgModuleStart},
-    {"sio2man", Sio2manStart},
-    {"mcman", McmanStart},
-    {"mcserv", McservStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];
