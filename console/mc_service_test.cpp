@@ -28,8 +28,8 @@ struct McServiceTest : ::testing::Test {
   ConsoleSettings settings;
   void PowerOn(bool fresh) {
     settings.folder = temp.path;
+    settings.freshFolder = fresh;
     ASSERT_EQ(ConsolePowerOn(settings), 0);
-    McServicePowerOn(settings, fresh);
     ASSERT_EQ(mcInit(MC_TYPE_MC), 0);
   }
   void TearDown() override {
@@ -223,7 +223,6 @@ TEST_F(McServiceTest, ServicesNeedTheirModules) {
 TEST_F(McServiceTest, CardsKeepTheirFilesAndOpenAsCardImages) {
   PowerOn(true);
   EXPECT_EQ(WriteCardFile(0, "/keep.dat", "kept"), 4);
-  McServicePowerOff();
   ConsolePowerOff();
   PowerOn(false);
   std::vector<sceMcTblGetDir> table(8);
