@@ -68,12 +68,8 @@ int GrowChain(CardImage* card, CardFile* file, uint32_t count) {
     const uint32_t c = static_cast<uint32_t>(fresh);
     rc = CardFatSet(card, c, kFatChainEnd);
     if (rc < 0) break;
-    if (firstNew == kCardNoCluster) {
-      firstNew = c;
-      if (hadClusters) rc = CardFatSet(card, last, kFatAllocatedBit | c);
-    } else {
-      rc = CardFatSet(card, last, kFatAllocatedBit | c);
-    }
+    if (firstNew == kCardNoCluster) firstNew = c;
+    if (done > 0 || hadClusters) rc = CardFatSet(card, last, kFatAllocatedBit | c);
     if (rc < 0) {
       CardFreeCluster(card, c);
       break;
