@@ -283,3 +283,24 @@ TEST_F(CardFixture, FullCardFailsWritesWithoutDamage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CardFixture, DotAndDotDotComponentsWalkTheTree) {
+  Format();
+  ASSERT_EQ(CardMkdir(card.get(), "/SAVES"), 0);
+  ASSERT_EQ(CardMkdir(card.get(), "/SAVES/sub"), 0);
+  ASSERT_EQ(Write("/SAVES/a", "a"), 1);
+  EXPECT_EQ(Read("/SAVES/./a"), "a");
+  EXPECT_EQ(Read("SAVES/sub/../a"), "a");
+  EXPECT_EQ(Read("/../SAVES//a"), "a");
+  EXPECT_EQ(List("/SAVES/."), (std::vector<std::string>{".", "..", "sub", "a"}));
+  EXPECT_EQ(List("/SAVES/sub/.."), (std::vector<std::string>{".", "..", "sub", "a"}));
+  EXPECT_EQ(List("/SAVES/.."), (std::vector<std::string>{".", "..", "SAVES"}));
+  ASSERT_EQ(Write("/SAVES/sub/../../top", "t"), 1);
+  EXPECT_EQ(List("/"), (std::vector<std::string>{".", "..", "SAVES", "top"}));
+  EXPECT_EQ(Write("/SAVES/.", "x"), -IO_EISDIR);
+  EXPECT_EQ(CardMkdir(card.get(), "/SAVES/.."), -IO_EEXIST);
+}
+
+}  // namespace
