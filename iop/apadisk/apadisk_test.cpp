@@ -19,13 +19,6 @@ int Devctl(int cmd, void* arg = nullptr, unsigned arglen = 0, void* buf = nullpt
   return iomanX_devctl("hdd0:", cmd, arg, arglen, buf, buflen);
 }
 
-int Create(const std::string& path) {
-  const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
-  if (fd < 0) return fd;
-  iomanX_close(fd);
-  return 0;
-}
-
 // Reads or rewrites one header of the image directly.
 ApaHeader ReadHeader(uint32_t sector) {
   uint8_t bytes[kApaHeaderSize];
