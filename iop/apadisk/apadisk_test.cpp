@@ -436,3 +436,29 @@ TEST_F(ApaDevice, CacheExhaustionLeavesTheDiskUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Disks formatted by the console and other tools carry header version 0x205 and
+// passwords in "__mbr"; they are read, and what this driver does not change stays.
+TEST_F(ApaDevice, ReadsAndKeepsForeignHeaderFields) {
+  ApaHeader mbr = ReadHeader(0);
+  mbr.version = 0x205;
+  std::memcpy(mbr.password1, "\x11\x22\x33\x44\x55\x66\x77\x88", 8);
+  mbr.raw[0x0F0] = 0xAB;
+  WriteHeader(mbr);
+  Restart();
+  EXPECT_EQ(Devctl(kApaDevctlStatus), 0);
+  ASSERT_EQ(Create("hdd0:+NEW,128M"), 0);
+  const ApaHeader after = ReadHeader(0);
+  EXPECT_EQ(after.version, 0x205u);
+  EXPECT_EQ(std::memcmp(after.password1, "\x11\x22\x33\x44\x55\x66\x77\x88", 8), 0);
+  EXPECT_EQ(after.raw[0x0F0], 0xAB);
+  EXPECT_EQ(after.prev, 0x400000u);
+  const ApaHeader created = ReadHeader(0x400000);
+  EXPECT_EQ(created.version, 0x201u);
+  EXPECT_EQ(created.type, 0x100u);
+  EXPECT_TRUE(CheckImage().empty());
+}
+
+}  // namespace
