@@ -15,6 +15,7 @@
 #include "console/host_errors.h"
 #include "console/iomanager.h"
 #include "console/iop_lock.h"
+#include "console/path_components.h"
 #include "iop/platform/iomanx.h"
 
 namespace {
@@ -57,37 +58,20 @@ bool IsInside(const std::string& root, const std::string& path) {
 bool ResolveInFolder(const std::string& folder, const std::string& inner, std::string* out) {
   if (folder.empty()) return false;
   std::vector<std::string> parts;
-  std::string part;
-  auto flush = [&]() -> bool {
-    if (part.empty() || part == ".") {
-      part.clear();
-      return true;
-    }
-    if (part == "..") {
-      if (parts.empty()) return false;
-      parts.pop_back();
-    } else {
-      parts.push_back(part);
-    }
-    part.clear();
-    return true;
-  };
-  for (char c : inner) {
-    if (c == '/' || c == '\\') {
-      if (!flush()) return false;
-    } else {
-      part += c;
-    }
-  }
-  if (!flush()) return false;
+  if (!SplitInnerPath(inner, &parts)) return false;
 
   const std::string root = RealPathOf(folder);
   if (root.empty()) return false;
   std::string path = root;
+  bool checking = true;
   for (const auto& component : parts) {
     path += "/" + component;
+    if (!checking) continue;
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) break;  // the rest does not exist yet
+    if (lstat(path.c_str(), &info) != 0) {
+      checking = false;  // the rest does not exist yet
+      continue;
+    }
     if (S_ISLNK(info.st_mode)) {
       const std::string target = RealPathOf(path);
       if (target.empty() || !IsInside(root, target)) return false;

@@ -98,6 +98,8 @@ TEST_F(HostFolderDeviceTest, WritesAndRemovesInsideAndReportsMissingUnits) {
   EXPECT_EQ(fileXioMkdir("tst:folder"), -IO_EEXIST);
   EXPECT_EQ(fileXioRmdir("tst:folder"), 0);
   EXPECT_EQ(fileXioRemove("tst:new.bin"), 0);
+  EXPECT_EQ(fileXioOpen("tst:nofolder/x.bin", FIO_O_WRONLY | FIO_O_CREAT), -IO_ENOENT);
+  EXPECT_FALSE(std::filesystem::exists(temp / "box/nofolder"));
   EXPECT_EQ(fileXioOpen("tst1:new.bin", FIO_O_RDONLY), -IO_ENODEV);
   EXPECT_EQ(fileXioOpen("nodevice:x", FIO_O_RDONLY), -IO_ENODEV);
 }

@@ -4,6 +4,7 @@
 
 #include "console/iomanager.h"
 #include "console/iop_lock.h"
+#include "console/poweroff_iop.h"
 #include "console/rom_device.h"
 #include "main/platform/sifrpc.h"
 
@@ -64,7 +65,6 @@ int IopStartModuleImage(const void* image, unsigned size, unsigned argLength, co
   if (nul == nullptr) return kIllegalObject;
   const std::string name(nameStart, static_cast<const char*>(nul));
   const IopModuleDefinition* definition = FindIopModuleDefinition(name);
-  if (definition == nullptr) return kUnknownModule;
 
   std::vector<std::string> argvTexts{name};
   const std::vector<std::string> given = SplitArguments(args == nullptr ? "" : args,
@@ -74,10 +74,14 @@ int IopStartModuleImage(const void* image, unsigned size, unsigned argLength, co
   for (auto& text : argvTexts) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  const std::string block(args == nullptr ? "" : args, args == nullptr ? 0 : argLength);
+  if (definition == nullptr) {  // logged too, so that tests see every attempt
+    startLog.push_back({name, argvTexts, block, kUnknownModule});
+    return kUnknownModule;
+  }
   const int id = nextModuleId++;
   const int result = definition->entry(static_cast<int>(argvTexts.size()), argv.data());
-  startLog.push_back({name, argvTexts, std::string(args == nullptr ? "" : args,
-                                                   args == nullptr ? 0 : argLength), result});
+  startLog.push_back({name, argvTexts, block, result});
   if (startResult != nullptr) *startResult = result;
   if (result == MODULE_RESIDENT_END || result == MODULE_REMOVABLE_END)
     residents.push_back({id, name});
@@ -97,6 +101,7 @@ void IopClearModuleStartLog() { startLog.clear(); }
 void IopReset() {
   IopLockGuard lock;
   residents.clear();
+  IopClearPowerOffHandlers();
   IomanReset();
   RegisterRomResidentDevices();
 }

@@ -1,9 +1,11 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
 #include "console/ata_disk.h"
+#include "console/mc_service.h"
 #include "console/pfs_standin.h"
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"
+#include "iop/cardimg/cardimg.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
     {"Poweroff_Handler", PoweroffHandlerStart},
@@ -21,8 +23,12 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"fakehost", FakehostStart},
     {"USB_driver", UsbHostDriverStart},
     {"usbhdfsd", UsbMassDriverStart},
+    {"sio2man", Sio2manStart},
+    {"mcman", McmanStart},
+    {"mcserv", McservStart},
     {"padman", PadmanStart},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
+    {"cardimg", CardImgModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];

@@ -104,3 +104,16 @@ extern int defaultScreenY;
 void ResetSettings();
 // Releases the record before another program starts; the next use sees the defaults.
 void FreeSettings();
+
+// The sixteen built-in command fields in the order of the command table, each with its
+// file key and the UI string that names the command.
+struct CommandField {
+  const char* key;
+  int uiString;
+  char (Settings::*field)[kCommandPathSize];
+};
+constexpr int kCommandCount = 16;
+extern const CommandField commandFields[kCommandCount];
+
+// The prefix and the sixteen command paths built from the given UI string texts.
+void BuildCommandPaths(Settings& settings, const char* (*uiText)(int number));

@@ -8,3 +8,5 @@ constexpr int kUiStringCount = 324;
 const char* UiString(int number);
 // Installs the built-in English texts.
 void ResetUiStrings();
+// The built-in English text of a UI string, whatever language is loaded.
+const char* BuiltinUiString(int number);

@@ -1,0 +1,83 @@
+#include "main/config/ip_config.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <cstring>
+
+#include "main/browser/device_io.h"
+#include "main/config/settings.h"
+#include "main/display/ui_strings.h"
+#include "main/launch/kst_path.h"
+#include "main/startup/modules.h"
+
+char ipAddress[16] = "192.168.0.10";
+char ipNetmask[16] = "255.255.255.0";
+char ipGateway[16] = "192.168.0.1";
+char ifConfigArgs[48];
+int ifConfigArgsLength = 0;
+char netConfigText[128];
+
+namespace {
+
+void BuildArguments() {
+  char* at = ifConfigArgs;
+  for (const char* text : {ipAddress, ipNetmask, ipGateway}) {
+    const size_t length = strnlen(text, 15);
+    std::memcpy(at, text, length);
+    at[length] = '\0';
+    at += length + 1;
+  }
+  ifConfigArgsLength = static_cast<int>(at - ifConfigArgs);
+  std::snprintf(netConfigText, sizeof netConfigText, "%s:  %-15s %-15s %-15s", UiString(0),
+                ipAddress, ipNetmask, ipGateway);
+}
+
+}  // namespace
+
+void ReadIpConfig() {
+  char path[kPathSize];
+  char buffer[48] = {};
+  int got = 0;
+  if (ResolveKstPath(path, "KST:/IPCONFIG.DAT") == 1) {
+    const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
+    if (handle >= 0) {
+      got = DevRead(handle, buffer, 47);
+      DevClose(handle);
+    }
+  }
+  if (got > 0) {
+    buffer[got] = '\0';
+    for (int i = 0; i < got; ++i)
+      if (buffer[i] == ' ' || buffer[i] == '\r' || buffer[i] == '\n') buffer[i] = '\0';
+    const char* address = buffer;
+    const char* netmask = address + std::strlen(address) + 1;
+    const char* gateway = netmask + std::strlen(netmask) + 1;
+    // Each text starts one byte behind the previous one's end; past what was read they
+    // are empty.
+    if (netmask > buffer + got) netmask = buffer + got;
+    if (gateway > buffer + got) gateway = buffer + got;
+    std::snprintf(ipAddress, sizeof ipAddress, "%.15s", address);
+    std::snprintf(ipNetmask, sizeof ipNetmask, "%.15s", netmask);
+    std::snprintf(ipGateway, sizeof ipGateway, "%.15s", gateway);
+  }
+  BuildArguments();
+}
+
+int SplitAddress(const char* text, int numbers[4]) {
+  int count = 0;
+  int value = 0;
+  bool digits = false;
+  for (const char* at = text;; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      value = value * 10 + (*at - '0');
+      if (value > 1000000) value = 1000000;
+      digits = true;
+    } else if (*at == '.' || *at == '\0') {
+      if (count < 4) numbers[count++] = digits ? value : 0;
+      value = 0;
+      digits = false;
+      if (*at == '\0' || count == 4) break;
+    }
+  }
+  return count;
+}

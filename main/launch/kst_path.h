@@ -1,0 +1,7 @@
+// The pseudo-device KST:/: the launch directory, then the SYS-CONF folder of either
+// memory card.
+#pragma once
+
+// 1: found (out holds the real path); 0: a KST:/ path found nowhere (out holds the input);
+// -1: not a KST:/ path (out holds a copy).
+int ResolveKstPath(char* out, const char* in);

@@ -1,0 +1,58 @@
+// A powered console on a fresh temporary console folder, with the program's own state
+// back at its start values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "console/console_model.h"
+#include "console/iop_model.h"
+#include "main/browser/device_io.h"
+#include "main/config/ip_config.h"
+#include "main/config/settings.h"
+#include "main/platform/libmc.h"
+#include "main/startup/modules.h"
+#include "console/iomanager.h"
+#include "tests/support/temp_folder.h"
+
+struct ConsoleFixture : ::testing::Test {
+  TempFolder temp;
+  ConsoleSettings settings;
+
+  void SetUp() override {
+    settings.folder = temp / "console";
+    ASSERT_GE(LoadConsoleSettings(settings), 0);
+    PowerOn();
+  }
+  void TearDown() override { ConsolePowerOff(); }
+
+  void PowerOn() {
+    ConsolePowerOn(settings);
+    moduleFlags = ModuleFlags{};
+    usbMassUnits = 10;
+    lastMassDriverStart = 0;
+    std::snprintf(ipAddress, sizeof ipAddress, "192.168.0.10");
+    std::snprintf(ipNetmask, sizeof ipNetmask, "255.255.255.0");
+    std::snprintf(ipGateway, sizeof ipGateway, "192.168.0.1");
+    ResetDevHandles();
+    ResetPartitionSlots();
+    ResetSettings();
+    KestrelDir[0] = '\0';
+    statusMessage[0] = '\0';
+    cnfIndex = 0;
+    cnfCount = 1;
+    mcInit(MC_TYPE_MC);
+    IopClearModuleStartLog();
+  }
+
+  // The folder behind a console device ("mass", "host").
+  std::string Folder(const std::string& name) const { return settings.folder + "/" + name; }
+
+  // Names of the modules started since the log was last cleared, in order.
+  static std::vector<std::string> Started() {
+    std::vector<std::string> names;
+    for (const auto& start : IopModuleStartLog()) names.push_back(start.name);
+    return names;
+  }
+};
