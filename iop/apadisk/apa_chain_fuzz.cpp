@@ -1,6 +1,7 @@
 // Reads an arbitrary header chain: the input places 1024-byte records at sectors of a
-// sparse 8 GiB image (optionally with their checksums made right, so that damaged
-// links, lengths and journals get past the checksum), then the disk is checked, the
+// sparse 8 GiB image, blank or freshly formatted (optionally with their checksums made
+// right, so that damaged links, lengths and journals get past the checksum), then the
+// disk is checked, the
 // driver starts on it (replaying any journal) and lists, opens, creates and removes.
 // Nothing may crash, hang or write outside the image.
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "console/ata_disk.h"
+#include "iop/apadisk/apa_cache.h"
+#include "iop/apadisk/apa_chain.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
@@ -42,10 +45,21 @@ uint32_t SectorFrom(const uint8_t* p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool fixChecksums = (data[0] & 1) != 0;
+  const bool formatted = (data[0] & 2) != 0;
   ++data;
   --size;
   if (AtaCreateImage(ImagePath(), kImageBytes) != 0 || AtaAttachImage(0, ImagePath()) != 0) return 0;
   AtaSetHostSync(false);
+  ApaDisk disk;
+  disk.unit = 0;
+  disk.totalSectors = kSectors;
+  disk.maxPartitionSize = ApaMaxPartitionSize(kSectors);
+  if (formatted) {
+    ApaCache cache;
+    ApaCacheInit(cache, 20);
+    ApaFormat(cache, disk);
+    disk.status = kApaStatusNoDisk;
+  }
 
   constexpr size_t kRecord = 4 + kApaHeaderSize;
   for (size_t offset = 0; offset + 4 <= size; offset += kRecord) {
@@ -63,10 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sceAtaDmaTransfer(0, bytes, sector, count, ATA_DIR_WRITE);
   }
 
-  ApaDisk disk;
-  disk.unit = 0;
-  disk.totalSectors = kSectors;
-  disk.maxPartitionSize = ApaMaxPartitionSize(kSectors);
   std::vector<std::string> problems;
   ApaCheckDisk(disk, problems);
 
