@@ -69,6 +69,7 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
       {" rename +GAMES __net", "exists"},
       {" bogus", "unknown command"},
       {" mkpart +X", "takes 2 arguments"},
+      {" create 8G", "exists"},
   };
   for (const Failure& f : failures) {
     const Result r = RunHdd(image + f.arguments);
