@@ -5,6 +5,7 @@
 // driver starts on it (replaying any journal) and lists, opens, creates and removes.
 // Nothing may crash, hang or write outside the image.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@ const std::string& ImagePath() {
   static const std::string path = [] {
     char pattern[] = "/tmp/kestrel-apa-fuzz-XXXXXX";
     if (mkstemp(pattern) < 0) abort();  // the descriptor stays open for the run
+    std::atexit([] { std::remove(ImagePath().c_str()); });
     return std::string(pattern);
   }();
   return path;

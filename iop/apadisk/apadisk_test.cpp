@@ -393,10 +393,13 @@ TEST_F(ApaDevice, JournalWithEntriesIsReplayedAtStart) {
     ASSERT_EQ(ApaWriteSectors(ImageDisk(), 10 + 2 * i, 2, bytes), 0);
     journal.sectors[journal.count++] = copies[i]->start;
   }
+  // A third entry names a sector past the end of the disk: it is skipped.
+  journal.sectors[journal.count++] = 0xFFFFFF00;
   uint8_t sector[512];
   ApaJournalToBytes(journal, sector);
   ASSERT_EQ(ApaWriteSectors(ImageDisk(), 8, 1, sector), 0);
   Restart();
+  EXPECT_TRUE(Printed("apadisk: Warning: log entry 2 is not a partition header; skipped.\n"));
   EXPECT_EQ(ReadChain()[1].id, "__net2");
   EXPECT_EQ(ReadChain()[4].id, "__common2");
   ASSERT_EQ(ApaReadSectors(ImageDisk(), 8, 1, sector), 0);
