@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "main/config/settings.h"
+#include "main/display/screen_template.h"
 #include "main/display/ui_strings.h"
 #include "main/launch/disc_check.h"
 #include "main/launch/disc_probe_client.h"
 #include "main/launch/launch_path.h"
 #include "main/launch/launch_strings.h"
-#include "main/launch/pending_display.h"
 #include "main/launch/rom_programs.h"
 #include "main/launch/system_cnf.h"
 #include "main/platform/ee_debug.h"

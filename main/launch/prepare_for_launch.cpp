@@ -5,9 +5,12 @@
 #include "main/config/config_file.h"
 #include "main/config/config_pages.h"
 #include "main/config/settings.h"
-#include "main/launch/pending_display.h"
+#include "main/display/language.h"
+#include "main/display/screen.h"
 #include "main/platform/libkbd.h"
+#include "main/startup/input.h"
 #include "main/startup/modules.h"
+#include "main/startup/timer.h"
 
 void PrepareForLaunch() {
   for (int i = 0; i < 2; ++i) {  // both display buffers

@@ -6,14 +6,19 @@
 
 #include "main/browser/device_io.h"
 #include "main/config/settings.h"
+#include "main/display/screen.h"
+#include "main/display/screen_template.h"
+#include "main/display/skin.h"
+#include "main/display/text.h"
 #include "main/display/ui_strings.h"
 #include "main/launch/disc_check.h"
 #include "main/launch/disc_types.h"
 #include "main/launch/launch_path.h"
 #include "main/launch/launch_strings.h"
-#include "main/launch/pending_display.h"
+#include "main/startup/input.h"
 #include "main/startup/startup.h"
 #include "main/startup/startup_hooks.h"
+#include "main/startup/timer.h"
 
 MainMenuState mainMenu;
 
@@ -22,18 +27,16 @@ namespace {
 // Bits of the previous pass: a change is drawn on two passes, once per display buffer.
 unsigned previousRedraw = 0;
 
-constexpr uint32_t kUp = 0x0010;
-constexpr uint32_t kDown = 0x0040;
-
 // Direct mode: the first of these buttons that is pressed picks its key.
 constexpr struct {
   uint32_t button;
   int key;
 } kKeyButtons[] = {
-    {0x2000, kKeyCircle}, {0x4000, kKeyCross}, {0x8000, kKeySquare}, {0x1000, kKeyTriangle},
-    {0x0400, kKeyL1},     {0x0800, kKeyR1},    {0x0100, kKeyL2},     {0x0200, kKeyR2},
-    {0x0002, kKeyL3},     {0x0004, kKeyR3},    {0x0008, kKeyStart},  {0x0001, kKeySelect},
-    {0x0080, kKeyLeft},   {0x0020, kKeyRight},
+    {kButtonCircle, kKeyCircle}, {kButtonCross, kKeyCross}, {kButtonSquare, kKeySquare},
+    {kButtonTriangle, kKeyTriangle}, {kButtonL1, kKeyL1}, {kButtonR1, kKeyR1},
+    {kButtonL2, kKeyL2}, {kButtonR2, kKeyR2}, {kButtonL3, kKeyL3}, {kButtonR3, kKeyR3},
+    {kButtonStart, kKeyStart}, {kButtonSelect, kKeySelect}, {kButtonLeft, kKeyLeft},
+    {kButtonRight, kKeyRight},
 };
 
 bool GuiSkinConfigured() { return CurrentSettings().GUI_SKIN_FILE[0] != '\0'; }
@@ -206,7 +209,7 @@ int DrawMenuList() {
 
   char hint[128];
   if (mainMenu.menuMode == kMenuCursor) {
-    const bool swapped = OkButton() != 0x2000;
+    const bool swapped = OkButton() != kButtonCircle;
     std::snprintf(hint, sizeof hint, swapped ? "\xFF" "1:%s \xFF" "0:%s" : "\xFF" "0:%s \xFF" "1:%s",
                   UiString(kUiOk), UiString(kUiCancel));
   } else {
@@ -290,7 +293,7 @@ int HandleMenuButtons(uint32_t pressed) {
       // A key without a path does nothing, and does not halt the automatic entry.
       return KeyPath(entry.key)[0] != '\0' ? entry.key : -1;
     }
-    if ((pressed & (kUp | kDown)) != 0) {
+    if ((pressed & (kButtonUp | kButtonDown)) != 0) {
       mainMenu.userActed = true;
       if (s.Show_Menu || !GuiSkinConfigured()) {
         mainMenu.menuMode = kMenuCursor;
@@ -300,9 +303,9 @@ int HandleMenuButtons(uint32_t pressed) {
     return -1;
   }
   const int count = mainMenu.menuCount;
-  if ((pressed & kUp) != 0) {
+  if ((pressed & kButtonUp) != 0) {
     mainMenu.menuSelection = count <= 0 ? 0 : (mainMenu.menuSelection <= 0 ? count - 1 : mainMenu.menuSelection - 1);
-  } else if ((pressed & kDown) != 0) {
+  } else if ((pressed & kButtonDown) != 0) {
     mainMenu.menuSelection = count <= 0 ? 0 : (mainMenu.menuSelection >= count - 1 ? 0 : mainMenu.menuSelection + 1);
   } else if ((pressed & CancelButton()) != 0) {
     mainMenu.menuMode = kMenuDirect;
@@ -361,3 +364,5 @@ void MainLoopPass() {
 void MainLoop() {
   for (;;) MainLoopPass();
 }
+
+int RunMainLoop() { MainLoop(); }

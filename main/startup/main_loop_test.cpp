@@ -4,12 +4,13 @@
 
 #include "console/disc_standin.h"
 #include "main/launch/disc_check.h"
+#include "main/startup/input.h"
 #include "tests/support/console_fixture.h"
 
 namespace {
 
-constexpr uint32_t kCircle = 0x2000, kCross = 0x4000, kTriangle = 0x1000, kUp = 0x0010,
-                   kDown = 0x0040, kLeft = 0x0080, kSelect = 0x0001;
+constexpr uint32_t kCircle = kButtonCircle, kCross = kButtonCross, kTriangle = kButtonTriangle,
+                   kUp = kButtonUp, kDown = kButtonDown, kLeft = kButtonLeft, kSelect = kButtonSelect;
 
 struct MainLoopTest : ConsoleFixture {
   void SetUp() override {
