@@ -32,9 +32,11 @@ const char kUsage[] =
     "  --headless     no window: the virtual clock, input from the script (see README).\n"
     "  --script FILE  the input script of a headless run: wait MS, press/release/tap\n"
     "                 BUTTON, stick LX LY RX RY, key TEXT, special CODE, shot FILE.png,\n"
-    "                 log FILE.\n"
+    "                 log FILE, disc PATH (an ISO image into the drive), disc eject.\n"
     "  ARG...         further arguments, passed on as argv 1 to 7.\n"
-    "  --help         this text.\n";
+    "  --help         this text.\n"
+    "\n"
+    "In the window, F9 takes the disc out of the drive and puts it back in.\n";
 
 struct CommandLine {
   ConsoleSettings settings;

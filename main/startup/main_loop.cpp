@@ -137,7 +137,12 @@ bool UpdateCountdown(Countdown& c, int64_t now) {
 }
 
 void ResetMainMenu() {
-  std::memset(&mainMenu, 0, sizeof mainMenu);
+  // The countdowns are armed by start-up before the loop begins; they are kept.
+  const Countdown startDelay = mainMenu.startDelay;
+  const Countdown autoTimer = mainMenu.autoTimer;
+  mainMenu = MainMenuState{};
+  mainMenu.startDelay = startDelay;
+  mainMenu.autoTimer = autoTimer;
   mainMenu.discSeen = -1;
   mainMenu.redraw = kRedrawFirst;
   previousRedraw = 0;
@@ -362,6 +367,7 @@ void MainLoopPass() {
 }
 
 void MainLoop() {
+  ResetMainMenu();
   for (;;) MainLoopPass();
 }
 

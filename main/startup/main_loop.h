@@ -41,7 +41,8 @@ constexpr int kPowerOffFollowUpMillis = 250;
 [[noreturn]] void MainLoop();
 // One pass of the loop.
 void MainLoopPass();
-// Fresh menu state: direct mode, nothing acted, first-pass redraw, disc not yet seen.
+// Fresh menu state (the countdowns kept): direct mode, nothing acted, first-pass redraw,
+// disc not yet seen.
 void ResetMainMenu();
 // The countdowns as start-up arms them: the start delay (Init_Delay) and the automatic
 // entry (LK_auto_Timer x 1000 + 1000 ms), both from now.

@@ -15,6 +15,7 @@ constexpr uint32_t kCircle = kButtonCircle, kCross = kButtonCross, kTriangle = k
 struct MainLoopTest : ConsoleFixture {
   void SetUp() override {
     ConsoleFixture::SetUp();
+    mainMenu = MainMenuState{};
     ResetMainMenu();
   }
   // Arms both countdowns at time `start` as start-up does.

@@ -17,7 +17,9 @@ int OverflowHandler(int) {
 
 void TimerStart() {
   T0_MODE_Write(0);
-  if (handlerId < 0) handlerId = AddIntcHandler(kINTC_TIM0, OverflowHandler, 0);
+  // Installed afresh at every start, so that one handler counts, whatever ran before.
+  if (handlerId >= 0) RemoveIntcHandler(kINTC_TIM0, handlerId);
+  handlerId = AddIntcHandler(kINTC_TIM0, OverflowHandler, 0);
   EnableIntc(kINTC_TIM0);
   T0_COUNT_Write(0);
   T0_MODE_Write(kT_MODE_CLKS_BUSCLK_256 | kT_MODE_CUE | kT_MODE_OVFE);
