@@ -35,6 +35,7 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"discprobe", DiscProbeEntry},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
+    {"addrv", RomLoaderStart},  // the DVD player's ROM driver: nothing of it is modelled
     {"cardimg", CardImgModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];

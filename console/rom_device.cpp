@@ -25,7 +25,8 @@ std::vector<RomFile> RomFiles() {
     const char* file;
     const char* module;
   } modules[] = {{"SIO2MAN", "sio2man"}, {"MCMAN", "mcman"}, {"MCSERV", "mcserv"},
-                 {"PADMAN", "padman"},   {"UDNL", "udnl"},   {"EELOADCNF", "eeloadcnf"}};
+                 {"PADMAN", "padman"},   {"UDNL", "udnl"},   {"EELOADCNF", "eeloadcnf"},
+                 {"ADDDRV", "addrv"}};
   for (const auto& module : modules) files.push_back({module.file, MakeIopModuleImage(module.module)});
   return files;
 }

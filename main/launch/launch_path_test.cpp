@@ -117,6 +117,20 @@ TEST_F(LaunchPathTest, HardDiskProgramStartsFromPfs0WithItsPartition) {
   EXPECT_EQ(pfs.mounts.back().flag, 1);
 }
 
+TEST_F(LaunchPathTest, AFailedHandOverReturnsToTheMenu) {
+  moduleFlags.hddModules = true;
+  FakePfs& pfs = FakePfs::Install();
+  pfs.files["/dir/X.ELF"] = Program();
+  pfs.okMounts = 1;    // the ELF check mounts the partition...
+  pfs.failMounts = 2;  // ...but the hand-over cannot, even after unmounting
+  CurrentSettings().LK_Path[kKeyCircle][0] = '\0';
+  EXPECT_EQ(Launch("hdd0:/+APPS/dir/X.ELF"), "");
+  EXPECT_TRUE(LastProgramStart().path.empty());
+  EXPECT_STREQ(statusMessage, "");  // no message for the mount
+  EXPECT_STREQ(CurrentSettings().LK_Path[kKeyCircle], "MISC/FileBrowser");  // settings read again
+  EXPECT_TRUE(moduleFlags.keyboardStarted);
+}
+
 TEST_F(LaunchPathTest, CardImageProgramsNeedTheirUnitMounted) {
   // A stand-in for the card-image device: unit 0 served from a folder. The loader reads
   // vmc programs itself, through the extended file services.

@@ -8,9 +8,11 @@
 #include "main/launch/disc_check.h"
 #include "main/launch/disc_probe_client.h"
 #include "main/launch/disc_types.h"
+#include "main/launch/rom_programs.h"
 #include "main/launch/system_cnf.h"
 #include "main/platform/fileio.h"
 #include "main/platform/libcdvd.h"
+#include "main/startup/startup.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/elf_builder.h"
 #include "tests/support/iso_image.h"
@@ -97,10 +99,6 @@ TEST_F(PlayDiscTest, OtherDiscsGiveTheirMessages) {
   EXPECT_EQ(Play(), "PS2Disc => Failed CDVD 0x00");
   InsertDisc({{"SYSTEM.CNF", "VER = 1.00\n"}}, "ps2dvd");  // a game disc that names no program
   EXPECT_EQ(Play(), "PS2Disc => Failed CDVD 0x14");
-  // A video DVD goes to the DVD player, which the model's ROM does not have.
-  InsertDisc({{"VIDEO_TS/VIDEO_TS.IFO", "ifo"}});
-  EXPECT_EQ(Play(), "DVD-Video Failed");
-  EXPECT_NE(EeDebugText().find("Check_ESR_Disc => 0"), std::string::npos);
 }
 
 TEST_F(PlayDiscTest, EsrDiscStartsTheEsrProgram) {
@@ -171,6 +169,38 @@ TEST(DiscTypes, NamesAndRecognition) {
   EXPECT_STREQ(DiscTypeName(99), "!");
   for (int code : {16, 17, 18, 19, 20, 253, 254}) EXPECT_TRUE(DiscTypeRecognised(code)) << code;
   for (int code : {0, 1, 5, 15, 21, 22, 252, 255}) EXPECT_FALSE(DiscTypeRecognised(code)) << code;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayDiscTest, VideoDvdStartsTheMemoryCardPlayerOfTheRegion) {
+  ReadRomVersion();  // region A: the player's folder is BAEXEC-DVDPLAYER
+  fioMkdir("mc1:/BAEXEC-DVDPLAYER");
+  WriteCard("mc1:/BAEXEC-DVDPLAYER/dvdplayer.elf", ElfBuilder::Simple("DVD").Build());
+  InsertDisc({{"VIDEO_TS/VIDEO_TS.IFO", "ifo"}});
+  EXPECT_EQ(Play(),
+            "moduleload [-m rom0:SIO2MAN] [-m rom0:MCMAN] [-m rom0:MCSERV] "
+            "[-x mc1:/BAEXEC-DVDPLAYER/dvdplayer.elf]");
+}
+
+TEST_F(PlayDiscTest, VideoDvdWithoutAnyPlayer) {
+  ReadRomVersion();
+  InsertDisc({{"VIDEO_TS/VIDEO_TS.IFO", "ifo"}});
+  EXPECT_EQ(Play(), "PS2Disc => Failed CDVD 0xFE");  // no ROM player module, no card player
+  EXPECT_NE(EeDebugText().find("Check_ESR_Disc => 0"), std::string::npos);
+}
+
+TEST(RomPlayerArguments, FollowTheRegionLetter) {
+  char arguments[3][32];
+  BuildRomPlayerArguments('E', arguments);
+  EXPECT_STREQ(arguments[0], "-k rom1:EROMDRVE");
+  EXPECT_STREQ(arguments[1], "-m erom0:UDFIO");
+  EXPECT_STREQ(arguments[2], "-x erom0:DVDPLE");
+  BuildRomPlayerArguments('\0', arguments);
+  EXPECT_STREQ(arguments[0], "-k rom1:EROMDRV");
+  EXPECT_STREQ(arguments[2], "-x erom0:DVDELF");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ struct FakePfs {
   };
   std::vector<Mount> mounts;
   std::vector<std::string> unmounts;
-  int failMounts = 0;  // this many mounts fail before one succeeds
+  int okMounts = 0;    // the first this many mounts succeed whatever failMounts says
+  int failMounts = 0;  // then this many mounts fail before one succeeds
   std::map<std::string, std::string> files;  // "/APPS/X.ELF" -> bytes
   std::string mounted;  // partition mounted on unit 0
 
@@ -65,7 +66,7 @@ struct FakePfs {
   static int DoMount(iop_file_t*, const char* point, const char* partition, int flag, void*, int) {
     FakePfs& pfs = Instance();
     pfs.mounts.push_back({point, partition, flag});
-    if (pfs.failMounts > 0) {
+    if (static_cast<int>(pfs.mounts.size()) > pfs.okMounts && pfs.failMounts > 0) {
       --pfs.failMounts;
       return -IO_EBUSY;
     }
