@@ -7,6 +7,7 @@
 #include "main/config/settings.h"
 #include "main/display/language.h"
 #include "main/display/screen.h"
+#include "main/display/title_text.h"
 #include "main/platform/libkbd.h"
 #include "main/startup/input.h"
 #include "main/startup/modules.h"
@@ -18,6 +19,7 @@ void PrepareForLaunch() {
     PresentScreen();
   }
   FreeSettings();
+  ReleaseTitleFont();  // the second font: the game-title font
   FreeLanguage();
   ClosePads();
   if (moduleFlags.keyboardStarted) {
