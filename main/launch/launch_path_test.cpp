@@ -6,7 +6,10 @@
 #include "console/host_folder_device.h"
 #include "main/browser/device_io.h"
 #include "main/launch/kst_path.h"
+#include "iop/platform/iomanx.h"
 #include "main/platform/fileio.h"
+#include "main/platform/filexio.h"
+#include "main/startup/modules.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/elf_builder.h"
 #include "tests/support/fake_pfs_device.h"
@@ -115,6 +118,25 @@ TEST_F(LaunchPathTest, HardDiskProgramStartsFromPfs0WithItsPartition) {
   ASSERT_FALSE(pfs.mounts.empty());
   EXPECT_EQ(pfs.mounts.back().partition, "hdd0:+APPS");
   EXPECT_EQ(pfs.mounts.back().flag, 1);
+}
+
+TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
+  // The whole road: partition driver, partition file system, host redirection, loader.
+  LoadHddModules();
+  ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+  const int partitionFd = iomanX_open("hdd0:+APPS,128M", FIO_O_RDWR | FIO_O_CREAT);
+  ASSERT_GE(partitionFd, 0);
+  iomanX_close(partitionFd);
+  ASSERT_EQ(fileXioMount("pfs0:", "hdd0:+APPS", 0), 0);
+  ASSERT_EQ(fileXioMkdir("pfs0:/dir"), 0);
+  const std::string program = Program();
+  const int fd = fileXioOpen("pfs0:/dir/X.ELF", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  ASSERT_GE(fd, 0);
+  fileXioWrite(fd, program.data(), static_cast<int>(program.size()));
+  fileXioClose(fd);
+  fileXioUmount("pfs0:");
+  EXPECT_EQ(Launch("hdd0:/+APPS/dir/X.ELF"), "host:X.ELF");
+  EXPECT_STREQ(partition, "hdd0:+APPS");
 }
 
 TEST_F(LaunchPathTest, AFailedHandOverReturnsToTheMenu) {
