@@ -26,11 +26,11 @@ bool StartsWith(const char* text, const char* prefix) {
 
 void Copy(char* out, const char* in) { std::snprintf(out, kPathSize, "%s", in); }
 
-// Removes the '/' right behind the ':' when that ':' lies before index `within`
-// (mass:/A -> mass:A, mass0:/A -> mass0:A).
-void DropSlashAfterColon(char* path, int within) {
+// Removes the '/' right behind the ':' when that ':' lies within the first 6 characters
+// (the '/' within the first 7): mass:/A -> mass:A, mass0:/A -> mass0:A.
+void DropSlashAfterColon(char* path) {
   const char* colon = std::strchr(path, ':');
-  if (colon == nullptr || colon - path >= within || colon[1] != '/') return;
+  if (colon == nullptr || colon - path >= 6 || colon[1] != '/') return;
   std::memmove(const_cast<char*>(colon) + 1, colon + 2, std::strlen(colon + 2) + 1);
 }
 
@@ -92,7 +92,7 @@ int CheckElfHeader(const char* path) {
     std::snprintf(mounted, sizeof mounted, "pfs%d:%s", slot, rest);
     Copy(p, mounted);
   } else if (StartsWith(p, "mass")) {
-    DropSlashAfterColon(p, 7);
+    DropSlashAfterColon(p);
   } else if (StartsWith(p, "host:")) {
     if (p[5] == '/') std::memmove(p + 5, p + 6, std::strlen(p + 6) + 1);
   } else {
@@ -157,7 +157,7 @@ void LaunchPath(const char* path) {
     checked = true;
     if (check > 0) {
       Copy(fullPath, launchPath);
-      DropSlashAfterColon(fullPath, 6);
+      DropSlashAfterColon(fullPath);
       partition[0] = '\0';
       formed = true;
     }
