@@ -7,13 +7,6 @@ namespace {
 
 using Chain = std::vector<ChainEntry>;
 
-int Create(const char* path) {
-  const int fd = iomanX_open(path, FIO_O_RDWR | FIO_O_CREAT);
-  if (fd < 0) return fd;
-  iomanX_close(fd);
-  return 0;
-}
-
 ChainEntry Pfs(uint32_t start, uint32_t length, const char* id) {
   return {start, length, kApaTypePfs, 0, id, 0};
 }

@@ -12,13 +12,6 @@ namespace {
 
 constexpr uint64_t kDisk32G = 32ull << 30;  // the smallest disk with 512 MB partitions
 
-int Create(const char* path) {
-  const int fd = iomanX_open(path, FIO_O_RDWR | FIO_O_CREAT);
-  if (fd < 0) return fd;
-  iomanX_close(fd);
-  return 0;
-}
-
 struct PowerLossCase {
   const char* name;
   std::function<void()> setup;     // runs on a formatted disk
