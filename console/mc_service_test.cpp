@@ -28,8 +28,8 @@ struct McServiceTest : ::testing::Test {
   ConsoleSettings settings;
   void PowerOn(bool fresh) {
     settings.folder = temp.path;
+    settings.freshFolder = fresh;
     ASSERT_EQ(ConsolePowerOn(settings), 0);
-    McServicePowerOn(settings, fresh);
     ASSERT_EQ(mcInit(MC_TYPE_MC), 0);
   }
   void TearDown() override {
@@ -214,15 +214,15 @@ TEST_F(McServiceTest, ServicesNeedTheirModules) {
     ASSERT_GT(IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr,
                                   &result), 0);
   }
-  EXPECT_GE(fioDopen("mc0:/"), 0) << "the device is back with mcman";
+  const int dir = fioDopen("mc0:/");
+  EXPECT_GE(dir, 0) << "the device is back with mcman";
+  fioDclose(dir);
   EXPECT_EQ(mcInit(MC_TYPE_MC), -1) << "the library waits for mcserv";
-  IomanReset();
 }
 
 TEST_F(McServiceTest, CardsKeepTheirFilesAndOpenAsCardImages) {
   PowerOn(true);
   EXPECT_EQ(WriteCardFile(0, "/keep.dat", "kept"), 4);
-  McServicePowerOff();
   ConsolePowerOff();
   PowerOn(false);
   std::vector<sceMcTblGetDir> table(8);

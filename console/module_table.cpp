@@ -3,6 +3,7 @@
 #include "console/ata_disk.h"
 #include "console/mc_service.h"
 #include "console/pfs_standin.h"
+#include "console/kbd_standin.h"
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"
@@ -26,6 +27,7 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"sio2man", Sio2manStart},
     {"mcman", McmanStart},
     {"mcserv", McservStart},
+    {"ps2kbd", Ps2KbdStart},
     {"padman", PadmanStart},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},

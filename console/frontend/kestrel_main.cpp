@@ -6,6 +6,11 @@
 
 #include "console/console_model.h"
 #include "console/frontend/subcommands.h"
+#include "console/frontend/headless.h"
+#include "console/frontend/program_run.h"
+#ifdef KESTREL_HAVE_SDL2
+#include "console/frontend/window.h"
+#endif
 #include "console/iop_model.h"
 #include "main/config/settings.h"
 #include "main/startup/startup.h"
@@ -13,7 +18,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kestrel [--console DIR] [--boot PATH] [ARG...]\n"
+    "usage: kestrel [--console DIR] [--boot PATH] [--headless --script FILE] [ARG...]\n"
     "\n"
     "Starts kestrel on a model of the console.\n"
     "\n"
@@ -24,12 +29,18 @@ const char kUsage[] =
     "  --boot PATH    the program's own path as the console gives it, argument 0\n"
     "                 (default mc0:/BOOT/BOOT.ELF; for example mass:/APPS/KESTREL.ELF or\n"
     "                 host:KESTREL.ELF).\n"
+    "  --headless     no window: the virtual clock, input from the script (see README).\n"
+    "  --script FILE  the input script of a headless run: wait MS, press/release/tap\n"
+    "                 BUTTON, stick LX LY RX RY, key TEXT, special CODE, shot FILE.png,\n"
+    "                 log FILE.\n"
     "  ARG...         further arguments, passed on as argv 1 to 7.\n"
     "  --help         this text.\n";
 
 struct CommandLine {
   ConsoleSettings settings;
   bool help = false;
+  bool headless = false;
+  std::string script;
   std::string error;
 };
 
@@ -50,6 +61,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       line.settings.folder = value("--console");
     } else if (option == "--boot") {
       line.settings.bootPath = value("--boot");
+    } else if (option == "--headless") {
+      line.headless = true;
+    } else if (option == "--script") {
+      line.script = value("--script");
     } else if (option == "--") {
       for (++i; i < argc; ++i) line.settings.arguments.push_back(argv[i]);
     } else if (option.rfind("--", 0) == 0) {
@@ -62,25 +77,27 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   if (line.error.empty() && line.settings.arguments.size() > 7)
     line.error = "at most 7 arguments follow the boot path";
   if (line.error.empty() && line.settings.folder.empty()) line.error = "--console needs a folder";
+  if (line.error.empty() && line.headless != !line.script.empty())
+    line.error = "--headless and --script go together";
   return line;
 }
 
 // Runs the program on the console model and reports how the run ended.
-int RunProgram(ConsoleSettings& settings) {
+int RunProgram(const CommandLine& line) {
+  ConsoleSettings settings = line.settings;
   if (LoadConsoleSettings(settings) < 0) return 1;
-  ConsolePowerOn(settings);
-  std::vector<std::string> texts{settings.bootPath};
-  texts.insert(texts.end(), settings.arguments.begin(), settings.arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
   int code = 0;
-  try {
-    code = KestrelMain(static_cast<int>(texts.size()), argv.data());
-  } catch (const ProgramEnded& ended) {
-    std::printf("kestrel: %s\n", ended.what());
-    code = ended.exitCode;
+  if (line.headless) {
+    code = RunHeadless(settings, line.script);
+  } else {
+#ifdef KESTREL_HAVE_SDL2
+    code = RunWindow(settings);
+#else
+    std::fprintf(stderr, "kestrel: built without SDL2; use --headless --script FILE\n");
+    return 1;
+#endif
   }
+  if (!LastRunReport().empty()) std::printf("kestrel: %s\n", LastRunReport().c_str());
   std::printf("boot_path:     %s\nKestrelDir:    %s\nstatusMessage: %s\nIOP modules started:\n",
               boot_path, KestrelDir, statusMessage);
   for (const auto& start : IopModuleStartLog()) {
@@ -106,5 +123,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrel: %s\n\n%s", line.error.c_str(), kUsage);
     return 2;
   }
-  return RunProgram(line.settings);
+  return RunProgram(line);
 }

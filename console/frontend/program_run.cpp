@@ -1,0 +1,35 @@
+#include "console/frontend/program_run.h"
+
+#include <vector>
+
+#include "console/gs_standin.h"
+#include "console/kbd_standin.h"
+#include "console/pad_standin.h"
+#include "console/timer_standin.h"
+#include "main/startup/startup.h"
+
+namespace {
+std::string lastReport;
+}
+
+int RunKestrelProgram(ConsoleSettings& settings) {
+  GsStandinReset();
+  PadStandinReset();
+  KbdStandinReset();
+  TimerStandinReset();
+  ConsolePowerOn(settings);
+  std::vector<std::string> texts{settings.bootPath};
+  texts.insert(texts.end(), settings.arguments.begin(), settings.arguments.end());
+  std::vector<char*> argv;
+  for (auto& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  lastReport.clear();
+  try {
+    return KestrelMain(static_cast<int>(texts.size()), argv.data());
+  } catch (const ProgramEnded& ended) {
+    lastReport = ended.what();
+    return ended.exitCode;
+  }
+}
+
+const std::string& LastRunReport() { return lastReport; }

@@ -1,0 +1,194 @@
+#include "console/frontend/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/frontend/program_run.h"
+#include "console/gs_standin.h"
+#include "console/kbd_standin.h"
+#include "console/pad_standin.h"
+#include "main/platform/libpad.h"
+
+namespace {
+
+constexpr int kFrameMillis = 16;
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureHeight = 0;
+  SDL_GameController* pads[2] = {nullptr, nullptr};
+  uint64_t lastFlip = 0;
+  int port0Reads = 0;
+  std::vector<uint32_t> shown;
+};
+
+Window w;
+
+struct PadButton {
+  SDL_GameControllerButton sdl;
+  uint16_t bit;
+};
+constexpr PadButton kPadButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, PAD_CROSS},          {SDL_CONTROLLER_BUTTON_B, PAD_CIRCLE},
+    {SDL_CONTROLLER_BUTTON_X, PAD_SQUARE},         {SDL_CONTROLLER_BUTTON_Y, PAD_TRIANGLE},
+    {SDL_CONTROLLER_BUTTON_BACK, PAD_SELECT},      {SDL_CONTROLLER_BUTTON_START, PAD_START},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_L3},     {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_R3},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_L1},  {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_R1},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_UP},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DOWN},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT},
+};
+
+uint8_t StickByte(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+  const int value = SDL_GameControllerGetAxis(pad, axis);  // -32768 .. 32767
+  return static_cast<uint8_t>((value + 32768) >> 8);
+}
+
+// The pad ports follow the controllers: the first two opened are ports 0 and 1.
+void ReadControllers() {
+  for (int port = 0; port < 2; ++port) {
+    SDL_GameController* pad = w.pads[port];
+    if (pad == nullptr) continue;
+    uint16_t pressed = 0;
+    for (const PadButton& b : kPadButtons)
+      if (SDL_GameControllerGetButton(pad, b.sdl)) pressed |= b.bit;
+    if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16000) pressed |= PAD_L2;
+    if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16000) pressed |= PAD_R2;
+    PadStandinSetPressed(port, pressed);
+    PadStandinSetSticks(port, StickByte(pad, SDL_CONTROLLER_AXIS_LEFTX),
+                        StickByte(pad, SDL_CONTROLLER_AXIS_LEFTY),
+                        StickByte(pad, SDL_CONTROLLER_AXIS_RIGHTX),
+                        StickByte(pad, SDL_CONTROLLER_AXIS_RIGHTY));
+  }
+}
+
+void OpenController(int index) {
+  for (int port = 0; port < 2; ++port) {
+    if (w.pads[port] != nullptr) continue;
+    w.pads[port] = SDL_GameControllerOpen(index);
+    if (w.pads[port] != nullptr) PadStandinConnect(port, true, true);
+    return;
+  }
+}
+
+void CloseController(SDL_JoystickID id) {
+  for (int port = 0; port < 2; ++port) {
+    SDL_GameController* pad = w.pads[port];
+    if (pad == nullptr || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) != id) continue;
+    SDL_GameControllerClose(pad);
+    w.pads[port] = nullptr;
+    PadStandinSetPressed(port, 0);
+    PadStandinSetSticks(port, 128, 128, 128, 128);
+    if (port == 1) PadStandinConnect(1, false, true);  // port 0 keeps a pad for the keyboard's sake
+  }
+}
+
+unsigned Modifiers(Uint16 mod) {
+  unsigned m = 0;
+  if (mod & KMOD_SHIFT) m |= kKbdShift;
+  if (mod & KMOD_CTRL) m |= kKbdCtrl;
+  if (mod & KMOD_ALT) m |= kKbdAlt;
+  return m;
+}
+
+void PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        throw ProgramEnded(ProgramEnded::Reason::WindowClosed, "the window was closed", 0);
+      case SDL_KEYDOWN:
+        // Scan codes are USB usage codes: the keyboard stand-in maps them as the driver would.
+        KbdStandinKeyDown(static_cast<int>(event.key.keysym.scancode), Modifiers(event.key.keysym.mod));
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        OpenController(event.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        CloseController(event.cdevice.which);
+        break;
+      default:
+        break;
+    }
+  }
+  ReadControllers();
+}
+
+void ShowFrame() {
+  const int width = GsFrameWidth(), height = GsFrameHeight();
+  if (GsPresentedPixels().empty()) return;
+  if (w.texture == nullptr || w.textureHeight != height) {
+    if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
+    w.textureHeight = height;
+    // The picture is 4:3 whatever its line count.
+    SDL_RenderSetLogicalSize(w.renderer, 640, 480);
+  }
+  if (w.texture == nullptr) return;
+  w.shown.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) w.shown[static_cast<size_t>(y) * width + x] = GsShownPixel(x, y);
+  SDL_UpdateTexture(w.texture, nullptr, w.shown.data(), width * 4);
+  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w.renderer);
+  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  SDL_RenderPresent(w.renderer);
+}
+
+// At the vertical-blank wait: show the frame, take the input, keep about 60 frames a
+// second.
+void OnVsync() {
+  w.port0Reads = 0;
+  ShowFrame();
+  PumpEvents();
+  const uint64_t now = ConsoleMillis();
+  if (now - w.lastFlip < kFrameMillis) SDL_Delay(static_cast<Uint32>(kFrameMillis - (now - w.lastFlip)));
+  w.lastFlip = ConsoleMillis();
+}
+
+// A screen that waits on the pads without presenting still sees the input and the
+// window's close button.
+void OnPadRead(int port) {
+  if (port != 0 || ++w.port0Reads < 2) return;
+  w.port0Reads = 0;
+  PumpEvents();
+  SDL_Delay(1);
+}
+
+}  // namespace
+
+int RunWindow(ConsoleSettings& settings) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "kestrel: cannot open a window: %s\n", SDL_GetError());
+    return 1;
+  }
+  w = Window{};
+  w.window = SDL_CreateWindow("kestrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                              SDL_WINDOW_RESIZABLE);
+  if (w.window != nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+  if (w.renderer == nullptr) {
+    std::fprintf(stderr, "kestrel: cannot open a window: %s\n", SDL_GetError());
+    if (w.window != nullptr) SDL_DestroyWindow(w.window);
+    SDL_Quit();
+    return 1;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  settings.virtualClock = false;
+  GsSetVsyncHook(OnVsync);
+  PadStandinSetReadHook(OnPadRead);
+  const int code = RunKestrelProgram(settings);
+  GsSetVsyncHook(nullptr);
+  PadStandinSetReadHook(nullptr);
+  for (SDL_GameController* pad : w.pads)
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+  if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+  SDL_DestroyRenderer(w.renderer);
+  SDL_DestroyWindow(w.window);
+  SDL_Quit();
+  return code;
+}

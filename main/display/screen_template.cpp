@@ -1,0 +1,43 @@
+#include "main/display/screen_template.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "main/config/settings.h"
+#include "main/display/screen.h"
+#include "main/display/text.h"
+
+char lastMessage[kLastMessageSize] = "";
+const char kProgramTitle[] = " \xFF" "4 Kestrel v4.40h \xFF" "4";
+
+namespace {
+
+void KeepMessage(const char* text) {
+  if (text != lastMessage) std::snprintf(lastMessage, sizeof lastMessage, "%s", text);
+}
+
+void PaintMessageLine() {
+  FillBackground(GuiColour(1), 0, messageY - 1, screenWidth, frameTopY);
+  PrintText(lastMessage, 16, messageY, GuiColour(3), true);
+  PresentScreen();
+}
+
+}  // namespace
+
+void DrawScreenTemplate(const char* message, const char* helpLine) {
+  const Settings& s = CurrentSettings();
+  PrintText(s.Menu_Title, 16, titleY, GuiColour(4), true);
+  const int titleX = screenWidth - 8 * static_cast<int>(std::strlen(kProgramTitle)) - 16;
+  PrintText(kProgramTitle, titleX, titleY, GuiColour(2), true);
+  KeepMessage(message);
+  PrintText(message, 16, messageY, GuiColour(3), true);
+  if (s.Menu_Frame) DrawFrame(16, frameTopY, screenWidth - 16, frameBottomY, GuiColour(2));
+  PrintText(helpLine, 16, helpLineY, GuiColour(3), true);
+}
+
+void ShowMessage(const char* text) {
+  KeepMessage(text);
+  PaintMessageLine();
+}
+
+void RedrawMessage() { PaintMessageLine(); }

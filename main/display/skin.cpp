@@ -1,0 +1,146 @@
+#include "main/display/skin.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "main/config/settings.h"
+#include "main/data/viewer_icons.h"
+#include "main/display/display_file.h"
+#include "main/display/jpeg_decode.h"
+#include "main/display/resample.h"
+#include "main/display/screen.h"
+#include "main/platform/gskit.h"
+
+bool skinLoaded = false;
+bool guiSkinInUse = false;
+bool previewLoaded = false;
+
+namespace {
+
+constexpr int kMaxSkinFileSize = 16 * 1024 * 1024;
+
+GSTEXTURE skinTexture{};
+GSTEXTURE previewTexture{};
+GSTEXTURE viewerIcons[2]{};
+
+// Video memory for a screen-sized 24-bit texture, taken once for the largest screen.
+bool EnsureVram(GSTEXTURE& texture) {
+  if (texture.Vram != 0 && texture.Vram != GSKIT_ALLOC_ERROR) return true;
+  if (gsGlobal == nullptr) return false;
+  texture.Vram = gsKit_vram_alloc(gsGlobal, gsKit_texture_size(640, 512, GS_PSM_CT24),
+                                  GSKIT_ALLOC_USERBUFFER);
+  return texture.Vram != GSKIT_ALLOC_ERROR;
+}
+
+uint8_t* ReadWholePicture(const char* path, char* resolved, int* size) {
+  const int handle = OpenDisplayFile(path, resolved);
+  if (handle < 0) return nullptr;
+  const int length = DisplayFileSize(handle);
+  uint8_t* data = nullptr;
+  if (length > 0 && length <= kMaxSkinFileSize) {
+    data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+    if (data != nullptr && ReadDisplayFile(handle, data, length) != length) {
+      std::free(data);
+      data = nullptr;
+    }
+  }
+  CloseDisplayFile(handle);
+  *size = length;
+  return data;
+}
+
+bool LoadInto(const char* path, GSTEXTURE& texture) {
+  if (path[0] == '\0') return false;
+  char resolved[kPathSize];
+  int size = 0;
+  uint8_t* data = ReadWholePicture(path, resolved, &size);
+  bool loaded = false;
+  if (data != nullptr) {
+    RgbPicture picture;
+    if (DecodeScreenPicture(data, static_cast<size_t>(size), &picture) == 0 &&
+        EnsureVram(texture)) {
+      texture.Width = picture.width;
+      texture.Height = picture.height;
+      texture.PSM = GS_PSM_CT24;
+      texture.Filter = GS_FILTER_NEAREST;
+      texture.Mem = picture.pixels;
+      gsKit_texture_upload(gsGlobal, &texture);
+      texture.Mem = nullptr;
+      loaded = true;
+    }
+    FreeImage(picture.pixels);
+    std::free(data);
+  }
+  ReleaseDeviceAfterPicture(path);
+  return loaded;
+}
+
+}  // namespace
+
+int DecodeScreenPicture(const uint8_t* data, size_t size, RgbPicture* picture) {
+  RgbPicture decoded;
+  const int result = DecodeJpeg(data, size, screenWidth, screenHeight, &decoded);
+  *picture = RgbPicture{};
+  if (result < 0) return result;
+  uint8_t* resized = ResampleImage(decoded.pixels, decoded.width, decoded.height, screenWidth,
+                                   screenHeight);
+  FreeImage(decoded.pixels);
+  if (resized == nullptr) return -4;
+  picture->pixels = resized;
+  picture->width = screenWidth;
+  picture->height = screenHeight;
+  return 0;
+}
+
+bool LoadSkinPicture(int mode) {
+  const Settings& s = CurrentSettings();
+  if (mode == kSkinCurrent) {
+    skinLoaded = false;
+    skinLoaded = LoadInto(guiSkinInUse ? s.GUI_SKIN_FILE : s.SKIN_FILE, skinTexture);
+    return skinLoaded;
+  }
+  if (mode == kSkinPreviewPlain || mode == kSkinPreviewGui) {
+    previewLoaded = false;
+    previewLoaded = LoadInto(mode == kSkinPreviewPlain ? s.SKIN_FILE : s.GUI_SKIN_FILE,
+                             previewTexture);
+    return previewLoaded;
+  }
+  return false;
+}
+
+const GSTEXTURE* SkinTexture() { return skinLoaded ? &skinTexture : nullptr; }
+const GSTEXTURE* PreviewTexture() { return previewLoaded ? &previewTexture : nullptr; }
+
+void SelectGuiSkin() {
+  guiSkinInUse = CurrentSettings().GUI_SKIN_FILE[0] != '\0';
+  LoadSkinPicture(kSkinCurrent);
+}
+
+void SelectPlainSkin() {
+  guiSkinInUse = false;
+  LoadSkinPicture(kSkinCurrent);
+}
+
+void UploadViewerIcons() {
+  for (int i = 0; i < 2; ++i) {
+    GSTEXTURE& icon = viewerIcons[i];
+    icon.Width = kViewerIconSize;
+    icon.Height = kViewerIconSize;
+    icon.PSM = GS_PSM_CT32;
+    icon.Filter = GS_FILTER_NEAREST;
+    if (icon.Vram == 0 || icon.Vram == GSKIT_ALLOC_ERROR) {
+      if (gsGlobal == nullptr) return;
+      icon.Vram = gsKit_vram_alloc(gsGlobal, gsKit_texture_size(icon.Width, icon.Height, icon.PSM),
+                                   GSKIT_ALLOC_USERBUFFER);
+      if (icon.Vram == GSKIT_ALLOC_ERROR) return;
+    }
+    icon.Mem = const_cast<uint8_t*>(ViewerIconTexels(i));
+    gsKit_texture_upload(gsGlobal, &icon);
+    icon.Mem = nullptr;
+  }
+}
+
+const GSTEXTURE* ViewerIconTexture(int index) {
+  if (index < 0 || index > 1 || viewerIcons[index].Vram == 0) return nullptr;
+  return &viewerIcons[index];
+}
