@@ -249,3 +249,34 @@ TEST_F(McServiceTest, CardsKeepTheirFilesAndOpenAsCardImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(McServiceTest, CardImageStoredOnAMemoryCardMountsThroughIt) {
+  PowerOn(true);
+  const int fd = fioOpen("mc0:/small.ps2", FIO_O_WRONLY | FIO_O_CREAT);
+  ASSERT_GE(fd, 0);
+  const std::string zeros(512 * 1024, '\0');
+  ASSERT_EQ(fioWrite(fd, zeros.data(), static_cast<int>(zeros.size())), 512 * 1024);
+  fioClose(fd);
+  const std::vector<unsigned char> image = MakeIopModuleImage("cardimg");
+  int result;
+  ASSERT_GT(IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr,
+                                &result), 0);
+  ASSERT_EQ(fileXioMount("vmc0:", "mc0:/small.ps2", 0), 0);
+  ASSERT_EQ(fileXioFormat("vmc0:", nullptr, nullptr, 0), 0);
+  ASSERT_EQ(fileXioUmount("vmc0:"), 0);
+  ASSERT_EQ(fileXioMount("vmc0:", "mc0:/small.ps2", 0), 0);
+  const int inner = fileXioOpen("vmc0:/inner.txt", FIO_O_WRONLY | FIO_O_CREAT);
+  ASSERT_GT(inner, 0);
+  EXPECT_EQ(fileXioWrite(inner, "nested", 6), 6);
+  fileXioClose(inner);
+  EXPECT_EQ(fileXioDevctl("vmc0:", kVmcDevctlCheck, nullptr, 0, nullptr, 0), 0);
+  EXPECT_EQ(fileXioUmount("vmc0:"), 0);
+  // The outer card is sound too.
+  io_stat_t stat;
+  ASSERT_EQ(fioGetstat("mc0:/small.ps2", &stat), 0);
+  EXPECT_EQ(stat.size, 512u * 1024);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -54,6 +55,13 @@ TEST_F(CardToolTest, FormatCreatesEightMebibyteImages) {
   EXPECT_EQ(OnCard("ls").out, "");
   EXPECT_EQ(OnCard("df").out, std::to_string(8093 * 1024) + "\n");
   EXPECT_EQ(OnCard("check").code, 0);
+  // A link to an image elsewhere reaches the image.
+  std::filesystem::create_directory(temp / "links");
+  std::filesystem::create_symlink(temp / "card.ps2", temp / "links/card.ps2");
+  image = temp / "links/card.ps2";
+  EXPECT_EQ(OnCard("mkdir LINKED").code, 0);
+  image = temp / "card.ps2";
+  EXPECT_EQ(OnCard("tree").out, "/LINKED/\n");
 }
 
 TEST_F(CardToolTest, FilesAndFoldersRoundTrip) {

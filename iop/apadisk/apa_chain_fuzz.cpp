@@ -28,9 +28,11 @@ constexpr uint32_t kSectors = static_cast<uint32_t>(kImageBytes / 512);
 const std::string& ImagePath() {
   static const std::string path = [] {
     char pattern[] = "/tmp/kestrel-apa-fuzz-XXXXXX";
-    if (mkstemp(pattern) < 0) abort();  // the descriptor stays open for the run
-    std::atexit([] { std::remove(ImagePath().c_str()); });
-    return std::string(pattern);
+    const int fd = mkstemp(pattern);
+    if (fd < 0) abort();
+    // The file goes at once; the open descriptor keeps it reachable for the run.
+    std::remove(pattern);
+    return "/proc/self/fd/" + std::to_string(fd);
   }();
   return path;
 }
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool formatted = (data[0] & 2) != 0;
   ++data;
   --size;
-  if (AtaCreateImage(ImagePath(), kImageBytes) != 0 || AtaAttachImage(0, ImagePath()) != 0) return 0;
+  if (AtaCreateImage(ImagePath(), kImageBytes) != 0 || AtaAttachImage(0, ImagePath()) != 0) abort();
   AtaSetHostSync(false);
   ApaDisk disk;
   disk.unit = 0;

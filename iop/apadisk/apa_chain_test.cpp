@@ -1,7 +1,7 @@
 // Allocation, freeing and format, through the driver on a sparse 40 GB image.
 #include <gtest/gtest.h>
 
-#include "iop/apadisk/apa_test_support.h"
+#include "tests/support/hdd_image.h"
 
 namespace {
 

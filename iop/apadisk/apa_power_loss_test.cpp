@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "iop/apadisk/apa_test_support.h"
+#include "tests/support/hdd_image.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "iop/platform/loadcore.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apa_journal.h"
-#include "iop/apadisk/apa_test_support.h"
+#include "tests/support/hdd_image.h"
 
 namespace {
 
