@@ -123,3 +123,30 @@ TEST_F(MainMenuConsoleTest, DiscStateFollowsSwapsAndEjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainMenuConsoleTest, SkinMenuPlacesItsTextsForPalAndNtsc) {
+  const struct {
+    int tvMode;
+    int timerY, circleY, triangleY, selectX, selectY;
+  } cases[] = {
+      {2, 78, 114, 210, 469, 374},  // PAL: rows 32 apart, 5 more after key 0, 92 back after Start
+      {1, 67, 100, 184, 459, 328},  // NTSC: rows 28 apart, 3 more, 80 back
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tvMode);
+    Config("GUI_SKIN_FILE = mass:/APPS/NONE.JPG\nTV_mode = " + std::to_string(c.tvMode) +
+           "\nLK_auto_E1 = mass:/APPS/X.ELF\nLK_auto_Timer = 9\n");
+    Run("wait 100\nlog skin.log\n");
+    const std::string log = Log("skin.log");
+    EXPECT_TRUE(HasText(log, 475, c.timerY, "TIMEOUT:     9")) << log;
+    EXPECT_TRUE(HasText(log, 119, 56 + (c.tvMode == 2 ? 21 : 13), "X")) << log;  // key 0 at + 92
+    EXPECT_TRUE(HasText(log, 109, c.circleY, "FileBrowser")) << log;
+    EXPECT_TRUE(HasText(log, 109, c.triangleY, "About KST")) << log;
+    EXPECT_TRUE(HasText(log, c.selectX, c.selectY, "Configure")) << log;
+    EXPECT_EQ(log.find("PUSH ANY BUTTON"), std::string::npos);  // no hint line
+  }
+}
+
+}  // namespace
