@@ -12,7 +12,7 @@
 #include "main/startup/modules.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/elf_builder.h"
-#include "tests/support/fake_pfs_device.h"
+#include "tests/support/fake_device.h"
 
 namespace {
 
@@ -109,15 +109,19 @@ TEST_F(LaunchPathTest, ReportsWhatCannotBeStarted) {
 }
 
 TEST_F(LaunchPathTest, HardDiskProgramStartsFromPfs0WithItsPartition) {
-  moduleFlags.hddModules = true;  // the stand-in partition driver below serves pfs
-  FakePfs& pfs = FakePfs::Install();
-  pfs.files["/dir/X.ELF"] = Program();
+  moduleFlags.hddModules = true;  // the stand-in partition file system below serves pfs
+  FakeDevice pfs("pfs");
+  pfs.files["0:dir/X.ELF"] = Program();
+  ASSERT_EQ(pfs.Register(), 0);
   EXPECT_EQ(Launch("hdd0:/+APPS/dir/X.ELF"), "host:X.ELF");
   EXPECT_STREQ(fullPath, "pfs0:/dir/X.ELF");
   EXPECT_STREQ(partition, "hdd0:+APPS");
-  ASSERT_FALSE(pfs.mounts.empty());
-  EXPECT_EQ(pfs.mounts.back().partition, "hdd0:+APPS");
-  EXPECT_EQ(pfs.mounts.back().flag, 1);
+  // The check mounted the partition in slot 0; the hand-over mounts it read-only there.
+  std::vector<std::string> mounts;
+  for (const std::string& entry : pfs.log)
+    if (entry.rfind("mount ", 0) == 0) mounts.push_back(entry);
+  EXPECT_EQ(mounts.front(), "mount pfs0: hdd0:+APPS 0");
+  EXPECT_EQ(mounts.back(), "mount pfs0: hdd0:+APPS 1");
 }
 
 TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
@@ -140,15 +144,14 @@ TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
 }
 
 TEST_F(LaunchPathTest, AFailedHandOverReturnsToTheMenu) {
-  moduleFlags.hddModules = true;
-  FakePfs& pfs = FakePfs::Install();
-  pfs.files["/dir/X.ELF"] = Program();
-  pfs.okMounts = 1;    // the ELF check mounts the partition...
-  pfs.failMounts = 2;  // ...but the hand-over cannot, even after unmounting
+  FakeDevice pfs("pfs");
+  ASSERT_EQ(pfs.Register(), 0);
+  pfs.mountResults["hdd0:+APPS"] = -IO_EIO;  // the partition cannot be mounted
   CurrentSettings().LK_Path[kKeyCircle][0] = '\0';
-  EXPECT_EQ(Launch("hdd0:/+APPS/dir/X.ELF"), "");
+  std::snprintf(statusMessage, sizeof statusMessage, "before");
+  StartProgram("pfs0:/dir/X.ELF", "hdd0:+APPS");
   EXPECT_TRUE(LastProgramStart().path.empty());
-  EXPECT_STREQ(statusMessage, "");  // no message for the mount
+  EXPECT_STREQ(statusMessage, "before");  // no message for the mount
   EXPECT_STREQ(CurrentSettings().LK_Path[kKeyCircle], "MISC/FileBrowser");  // settings read again
   EXPECT_TRUE(moduleFlags.keyboardStarted);
 }

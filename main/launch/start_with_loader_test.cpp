@@ -9,7 +9,7 @@
 #include "loader/loader_image.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/elf_builder.h"
-#include "tests/support/fake_pfs_device.h"
+#include "tests/support/fake_device.h"
 
 namespace {
 
@@ -17,6 +17,12 @@ struct StartWithLoaderTest : ConsoleFixture {
   void SetUp() override {
     ConsoleFixture::SetUp();
     StartUsbStorage();
+  }
+  static std::vector<std::string> Mounts(const FakeDevice& device) {
+    std::vector<std::string> calls;
+    for (const std::string& entry : device.log)
+      if (entry.rfind("mount", 0) == 0 || entry.rfind("umount", 0) == 0) calls.push_back(entry);
+    return calls;
   }
   std::vector<IopModuleStart> FakehostStarts() {
     std::vector<IopModuleStart> found;
@@ -27,14 +33,12 @@ struct StartWithLoaderTest : ConsoleFixture {
 };
 
 TEST_F(StartWithLoaderTest, HardDiskProgramRunsFromPfs0AsHostProgram) {
-  FakePfs& pfs = FakePfs::Install();
-  pfs.files["/APPS/X.ELF"] = ElfBuilder::Simple("HDD-PROGRAM", 0x100).Build();
+  FakeDevice pfs("pfs");
+  pfs.files["0:APPS/X.ELF"] = ElfBuilder::Simple("HDD-PROGRAM", 0x100).Build();
+  ASSERT_EQ(pfs.Register(), 0);
   EXPECT_EQ(RunToEnd([] { StartWithLoader("pfs0:/APPS/X.ELF", "hdd0:+APPS"); }),
             ProgramEnded::Reason::ProgramStarted);
-  ASSERT_EQ(pfs.mounts.size(), 1u);
-  EXPECT_EQ(pfs.mounts[0].point, "pfs0:");
-  EXPECT_EQ(pfs.mounts[0].partition, "hdd0:+APPS");
-  EXPECT_EQ(pfs.mounts[0].flag, 1);  // read-only
+  EXPECT_EQ(Mounts(pfs), std::vector<std::string>{"mount pfs0: hdd0:+APPS 1"});  // read-only
   const auto fakehost = FakehostStarts();
   ASSERT_EQ(fakehost.size(), 1u);
   EXPECT_EQ(fakehost[0].argBlock, std::string("pfs0:/APPS/"));  // 11 bytes, no NUL
@@ -50,29 +54,36 @@ TEST_F(StartWithLoaderTest, HardDiskProgramRunsFromPfs0AsHostProgram) {
 }
 
 TEST_F(StartWithLoaderTest, MountIsRetriedOnceAfterUnmountingSlotZero) {
-  FakePfs& pfs = FakePfs::Install();
-  pfs.files["/X.ELF"] = ElfBuilder::Simple("P").Build();
-  pfs.failMounts = 1;
+  FakeDevice pfs("pfs");
+  pfs.files["0:X.ELF"] = ElfBuilder::Simple("P").Build();
+  ASSERT_EQ(pfs.Register(), 0);
+  pfs.mounted.insert("pfs0:");  // the ELF check left the partition mounted there
   EXPECT_EQ(RunToEnd([] { StartWithLoader("pfs0:/X.ELF", "hdd0:+APPS"); }),
             ProgramEnded::Reason::ProgramStarted);
-  EXPECT_EQ(pfs.mounts.size(), 2u);
-  EXPECT_EQ(pfs.unmounts, std::vector<std::string>{"pfs0:"});
+  EXPECT_EQ(Mounts(pfs), (std::vector<std::string>{"mount pfs0: hdd0:+APPS 1", "umount pfs0:",
+                                                   "mount pfs0: hdd0:+APPS 1"}));
   ASSERT_EQ(FakehostStarts().size(), 1u);
   EXPECT_EQ(FakehostStarts()[0].argBlock, "pfs0:/");
+}
 
-  pfs.failMounts = 2;  // fails even after the unmount: nothing is started
-  pfs.mounts.clear();
-  StartWithLoader("pfs0:/X.ELF", "hdd0:+APPS");
-  EXPECT_EQ(pfs.mounts.size(), 2u);
-  EXPECT_EQ(FakehostStarts().size(), 1u);
+TEST_F(StartWithLoaderTest, NothingStartsWhenThePartitionCannotBeMounted) {
+  FakeDevice pfs("pfs");
+  ASSERT_EQ(pfs.Register(), 0);
+  pfs.mountResults["hdd0:+APPS"] = -IO_EIO;
+  StartWithLoader("pfs0:/X.ELF", "hdd0:+APPS");  // returns
+  EXPECT_EQ(Mounts(pfs), (std::vector<std::string>{"mount pfs0: hdd0:+APPS 1", "umount pfs0:",
+                                                   "mount pfs0: hdd0:+APPS 1"}));
+  EXPECT_TRUE(FakehostStarts().empty());
+  EXPECT_TRUE(LastProgramStart().path.empty());
 }
 
 TEST_F(StartWithLoaderTest, OtherProgramsNeedNoMountAndNoRedirection) {
-  FakePfs& pfs = FakePfs::Install();
+  FakeDevice pfs("pfs");
+  ASSERT_EQ(pfs.Register(), 0);
   Write("mass/APPS/X.ELF", ElfBuilder::Simple("USB").Build());
   EXPECT_EQ(RunToEnd([] { StartWithLoader("mass:APPS/X.ELF", ""); }),
             ProgramEnded::Reason::ProgramStarted);
-  EXPECT_TRUE(pfs.mounts.empty());
+  EXPECT_TRUE(Mounts(pfs).empty());
   EXPECT_TRUE(FakehostStarts().empty());
   EXPECT_EQ(LastProgramStart().arguments, std::vector<std::string>{"mass:APPS/X.ELF"});
 }
