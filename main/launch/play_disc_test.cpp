@@ -112,6 +112,13 @@ TEST_F(PlayDiscTest, EsrDiscStartsTheEsrProgram) {
   EXPECT_EQ(Play(), "mc0:/BOOT/OTHER.ELF [mc0:/BOOT/OTHER.ELF]");
 }
 
+TEST_F(PlayDiscTest, EsrMarkedGameDvdStillStartsThroughItsStartUpFile) {
+  InsertDisc({{"SYSTEM.CNF", "BOOT2 = cdrom0:\\GAME.ELF;1\n"}, {"GAME.ELF", ElfBuilder::Simple("G").Build()}},
+             "ps2dvd", true);
+  EXPECT_EQ(CheckDisc(), kDiscEsrOn);
+  EXPECT_EQ(Play(), "cdrom0:\\GAME.ELF;1 [cdrom0:\\GAME.ELF;1]");
+}
+
 TEST_F(PlayDiscTest, CheckDiscProbesEachDvdOncePerInsertion) {
   InsertDisc({{"VIDEO_TS/VIDEO_TS.IFO", "ifo"}}, "auto", true);
   EXPECT_EQ(CheckDisc(), kDiscEsrOff);

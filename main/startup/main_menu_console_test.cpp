@@ -9,6 +9,9 @@
 #include "console/ee_memory.h"
 #include "console/frontend/headless.h"
 #include "console/frontend/program_run.h"
+#include "main/launch/disc_check.h"
+#include "main/launch/disc_probe_client.h"
+#include "main/startup/modules.h"
 #include "tests/support/elf_builder.h"
 #include "tests/support/iso_image.h"
 #include "tests/support/temp_folder.h"
@@ -25,6 +28,10 @@ struct MainMenuConsoleTest : ::testing::Test {
     settings.bootPath = "mass:/APPS/KESTREL.ELF";
     ASSERT_GE(LoadConsoleSettings(settings), 0);
     ClearProgramStart();
+    // The program's own state as a fresh start has it (runs share this process).
+    moduleFlags = ModuleFlags{};
+    ResetDiscProbeClient();
+    rawType = previousRawType = shownType = -1;
   }
   void Config(const std::string& lines) { temp.Write("console/mass/APPS/KESTREL.CNF", "CNF_version = 3\n" + lines); }
   // Runs the script; the logs it wrote are read with Log(name).
@@ -115,11 +122,14 @@ TEST_F(MainMenuConsoleTest, DiscStateFollowsSwapsAndEjects) {
   Config("Init_CDVD_Check = 1\n");
   temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");
   ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "video.iso"));
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "esr.iso"));
+  PatchImage(temp / "esr.iso", 14 * 2048 + 37, "+NSR");
   Run("wait 100\nlog none.log\ndisc " + (temp / "video.iso") + "\nwait 100\nlog video.log\n"
-      "disc eject\nwait 100\nlog out.log\n");
+      "disc eject\nwait 100\nlog out.log\ndisc " + (temp / "esr.iso") + "\nwait 100\nlog esr.log\n");
   EXPECT_TRUE(HasText(Log("none.log"), 16, 32, "No Disc !")) << Log("none.log");
   EXPECT_TRUE(HasText(Log("video.log"), 16, 32, "Stop Disc == Video DVD")) << Log("video.log");
   EXPECT_TRUE(HasText(Log("out.log"), 16, 32, "No Disc !")) << Log("out.log");
+  EXPECT_TRUE(HasText(Log("esr.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("esr.log");
 }
 
 }  // namespace
