@@ -11,7 +11,8 @@ std::vector<std::string> SplitCommandLine(const std::string& command);
 // Runs the command and waits for it; its exit status, or -1 when it could not run.
 int RunExternalCommand(const std::string& command, const std::string& hostFile);
 
-// The host file behind a device path: the file of a host-folder device, or, for files
-// that live inside an image (cards, the disk, the disc), a copy written to a temporary
-// folder. Empty when the file cannot be read.
+// The host file behind a device path: the file of a host-folder device or of a mounted
+// partition (through the host redirection, too), or, for files that live inside an
+// image (cards, the disc), a copy written to a temporary folder. Empty when the file
+// cannot be read.
 std::string HostFileForProgram(const std::string& devicePath);

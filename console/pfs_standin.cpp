@@ -509,3 +509,11 @@ int PfsDriverEntry(int argc, char** argv) {
   DelDrv("pfs");
   return AddDrv(&pfsDevice) == 0 ? MODULE_RESIDENT_END : MODULE_NO_RESIDENT_END;
 }
+
+std::string PfsHostPathOfDevicePath(const std::string& devicePath) {
+  if (devicePath.compare(0, 3, "pfs") != 0 || devicePath.size() < 5 || devicePath[4] != ':') return "";
+  const int unit = devicePath[3] - '0';
+  if (unit < 0 || unit >= kUnits || !mounts[unit].used || mounts[unit].gone) return "";
+  std::string path;
+  return ResolveHostFolderPath(mounts[unit].folder, devicePath.substr(5), &path) ? path : "";
+}

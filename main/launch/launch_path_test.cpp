@@ -125,7 +125,10 @@ TEST_F(LaunchPathTest, HardDiskProgramStartsFromPfs0WithItsPartition) {
 }
 
 TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
-  // The whole road: partition driver, partition file system, host redirection, loader.
+  // The whole road: partition driver, partition file system, host redirection, loader,
+  // and the external command handed the partition's own host file.
+  settings.externalRunner = "true";
+  PowerOn();
   LoadHddModules();
   ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
   const int partitionFd = iomanX_open("hdd0:+APPS,128M", FIO_O_RDWR | FIO_O_CREAT);
@@ -141,6 +144,10 @@ TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
   fileXioUmount("pfs0:");
   EXPECT_EQ(Launch("hdd0:/+APPS/dir/X.ELF"), "host:X.ELF");
   EXPECT_STREQ(partition, "hdd0:+APPS");
+  const std::string& hostFile = LastProgramStart().hostFile;
+  EXPECT_EQ(hostFile.rfind(settings.folder, 0), 0u) << hostFile;  // inside the console folder
+  EXPECT_EQ(hostFile.substr(hostFile.size() - 10), "/dir/X.ELF") << hostFile;
+  EXPECT_EQ(LastProgramStart().runnerStatus, 0);
 }
 
 TEST_F(LaunchPathTest, AFailedHandOverReturnsToTheMenu) {
