@@ -49,6 +49,18 @@ void StartVideoDvd() {
 }  // namespace
 
 void PlayDisc() {
+  // The ESR program is a launch path of its own; one naming this command again would
+  // start the disc over and over. The inner start is refused as a disc that cannot start.
+  static bool playing = false;
+  if (playing) {
+    std::snprintf(statusMessage, sizeof statusMessage, "%s => %s CDVD 0x%02X", UiString(kUiPs2Disc),
+                  UiString(kUiFailed), rawType & 0xFF);
+    return;
+  }
+  struct Playing {
+    Playing() { playing = true; }
+    ~Playing() { playing = false; }
+  } guard;
   ShowMessage(UiString(kUiReadingSystemCnf));
   partition[0] = '\0';
   const int kind = ReadSystemCnf();

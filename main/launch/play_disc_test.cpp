@@ -119,6 +119,16 @@ TEST_F(PlayDiscTest, EsrMarkedGameDvdStillStartsThroughItsStartUpFile) {
   EXPECT_EQ(Play(), "cdrom0:\\GAME.ELF;1 [cdrom0:\\GAME.ELF;1]");
 }
 
+TEST_F(PlayDiscTest, EsrProgramNamingTheDiscCommandDoesNotLoop) {
+  InsertDisc({{"VIDEO_TS/VIDEO_TS.IFO", "ifo"}}, "auto", true);
+  Settings& s = CurrentSettings();
+  std::snprintf(s.LK_Path[kKeyEsr], kPathSize, "misc/ps2disc");
+  s.LK_Set[kKeyEsr] = 1;
+  EXPECT_EQ(Play(), "PS2Disc => Failed CDVD 0xFE");
+  statusMessage[0] = '\0';
+  EXPECT_EQ(Play(), "PS2Disc => Failed CDVD 0xFE");  // and the command works again after
+}
+
 TEST_F(PlayDiscTest, CheckDiscProbesEachDvdOncePerInsertion) {
   InsertDisc({{"VIDEO_TS/VIDEO_TS.IFO", "ifo"}}, "auto", true);
   EXPECT_EQ(CheckDisc(), kDiscEsrOff);
