@@ -194,3 +194,16 @@ TEST_F(MainLoopTest, DiscStateGoesIntoTheMessageOnChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainLoopTest, PowerOffFollowUpFiresOnceAfter250Ms) {
+  ArmPowerOffFollowUp();
+  const int64_t start = mainMenu.powerOffStart;
+  RunPowerOffFollowUp(start + 250);
+  EXPECT_TRUE(mainMenu.powerOffPending);  // more than 250 ms must have passed
+  RunPowerOffFollowUp(start + 251);
+  EXPECT_FALSE(mainMenu.powerOffPending);
+}
+
+}  // namespace
