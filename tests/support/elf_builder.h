@@ -8,7 +8,7 @@
 
 #include "loader/elf_image.h"
 
-struct ElfSegmentSpec {
+struct ElfTestSegment {
   uint32_t vaddr;
   std::string bytes;     // the file bytes
   uint32_t memsz;        // 0: the file size
@@ -18,7 +18,7 @@ struct ElfSegmentSpec {
 struct ElfBuilder {
   uint32_t entry = 0x100000;
   uint16_t type = kElfExecutable;
-  std::vector<ElfSegmentSpec> segments;
+  std::vector<ElfTestSegment> segments;
   // Overrides for broken files (0 = computed).
   uint32_t phoff = 0;
   uint16_t phnum = 0;
@@ -44,7 +44,7 @@ struct ElfBuilder {
     WriteLe16(bytes + 44, phnum != 0 ? phnum : static_cast<uint16_t>(segments.size()));
     std::string data;
     for (size_t i = 0; i < segments.size(); ++i) {
-      const ElfSegmentSpec& s = segments[i];
+      const ElfTestSegment& s = segments[i];
       bytes = reinterpret_cast<unsigned char*>(file.data()) + tableOffset + i * kElfProgramHeaderSize;
       const uint32_t size = static_cast<uint32_t>(s.bytes.size());
       WriteLe32(bytes + 0, s.type);
