@@ -160,3 +160,21 @@ TEST_F(MainMenuConsoleTest, SkinMenuPlacesItsTextsForPalAndNtsc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainMenuConsoleTest, CommandsOpenTheirScreensAndComeBack) {
+  Run("wait 100\ntap Triangle\nwait 100\nlog about.log\ntap Cross\nwait 100\nlog back.log\n");
+  EXPECT_NE(Log("about.log").find("About Kestrel"), std::string::npos) << Log("about.log");
+  EXPECT_TRUE(HasText(Log("back.log"), 99, 56, "FileBrowser")) << Log("back.log");
+}
+
+TEST_F(MainMenuConsoleTest, LeavingForTheConsolesBrowserEndsTheRun) {
+  Config("LK_Start_E1 = misc/ps2browser\nLK_R1_E1 = MISC/PS2PowerOff\n");
+  Run("wait 100\ntap Start\nwait 100\n");
+  EXPECT_NE(LastRunReport().find("Left to the console's own browser"), std::string::npos) << LastRunReport();
+  Run("wait 100\ntap R1\nwait 100\n");
+  EXPECT_NE(LastRunReport().find("switched off"), std::string::npos) << LastRunReport();
+}
+
+}  // namespace
