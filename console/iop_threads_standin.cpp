@@ -17,6 +17,34 @@ namespace {
 std::mutex threadsMutex;
 std::vector<iop_thread_t> threads;  // thread id = index + 1
 
+// Host threads of IOP threads. Those that have ended are joined when the process ends,
+// before the IOP lock they last released is destroyed; those still waiting (servers of a
+// module that is still resident) are left to the end of the process.
+struct HostThread {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> ended;
+};
+std::vector<HostThread>* hostThreads = nullptr;
+
+// Joins the threads that have ended (callers hold threadsMutex).
+void JoinEnded() {
+  for (auto it = hostThreads->begin(); it != hostThreads->end();) {
+    if (it->ended->load()) {
+      it->thread.join();
+      it = hostThreads->erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void JoinEndedThreads() {
+  std::lock_guard<std::mutex> guard(threadsMutex);
+  JoinEnded();
+  for (HostThread& t : *hostThreads) t.thread.detach();
+  hostThreads->clear();
+}
+
 }  // namespace
 
 __attribute__((weak)) int CreateThread(iop_thread_t* thread) {
@@ -32,16 +60,27 @@ __attribute__((weak)) int StartThread(int threadId, void* arg) {
     std::lock_guard<std::mutex> guard(threadsMutex);
     if (threadId < 1 || threadId > static_cast<int>(threads.size())) return -1;
     thread = threads[threadId - 1];
+    if (hostThreads == nullptr) {
+      hostThreads = new std::vector<HostThread>;
+      std::atexit(JoinEndedThreads);
+    }
+    JoinEnded();
   }
   // The new thread runs at once, until it first blocks or ends, as a thread of higher
   // priority does on the IOP: the caller gives the IOP up and takes it back behind it.
   auto entered = std::make_shared<std::atomic<bool>>(false);
-  std::thread([thread, arg, entered] {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread host([thread, arg, entered, ended] {
     IopLock();
     entered->store(true);
     thread.thread(arg);
     IopUnlock();
-  }).detach();
+    ended->store(true);
+  });
+  {
+    std::lock_guard<std::mutex> guard(threadsMutex);
+    hostThreads->push_back({std::move(host), ended});
+  }
   const int depth = IopReleaseAll();
   while (!entered->load()) std::this_thread::yield();
   IopReacquire(depth);
