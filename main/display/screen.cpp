@@ -87,6 +87,8 @@ void InitScreen(int hardwareMode) {
   gsGlobal->ZBuffering = GS_SETTING_OFF;
   gsKit_init_screen(gsGlobal);
   gsKit_mode_switch(gsGlobal, GS_ONESHOT);
+  gsKit_vram_clear(gsGlobal);
+  ForgetSkinTextures();
   WriteDisplayPosition();
   frameHasGlyphs = previousFrameHadGlyphs = false;
   lastPresent = TimerNow();
