@@ -17,7 +17,8 @@ int OverflowHandler(int) {
 
 void TimerStart() {
   T0_MODE_Write(0);
-  if (handlerId < 0) handlerId = AddIntcHandler(kINTC_TIM0, OverflowHandler, 0);
+  if (handlerId >= 0) RemoveIntcHandler(kINTC_TIM0, handlerId);  // started twice at start-up
+  handlerId = AddIntcHandler(kINTC_TIM0, OverflowHandler, 0);
   EnableIntc(kINTC_TIM0);
   T0_COUNT_Write(0);
   T0_MODE_Write(kT_MODE_CLKS_BUSCLK_256 | kT_MODE_CUE | kT_MODE_OVFE);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/clock.h"
 #include "console/gs_standin.h"
 #include "console/kbd_standin.h"
 #include "console/pad_standin.h"
@@ -20,8 +21,8 @@
 
 struct DisplayFixture : ConsoleFixture {
   void SetUp() override {
-    settings.virtualClock = true;
     ConsoleFixture::SetUp();
+    ConsoleUseVirtualClock(true);
     GsStandinReset();
     PadStandinReset();
     KbdStandinReset();
@@ -37,6 +38,7 @@ struct DisplayFixture : ConsoleFixture {
   void TearDown() override {
     GsSetVsyncHook(nullptr);
     PadStandinSetReadHook(nullptr);
+    ConsoleUseVirtualClock(false);
     ConsoleFixture::TearDown();
   }
 
