@@ -9,6 +9,8 @@
 
 #include "console/clock.h"
 #include "console/iop_model.h"
+#include "console/mc_service.h"
+#include "console/ata_disk.h"
 #include "main/platform/sifrpc.h"
 
 namespace {
@@ -121,6 +123,7 @@ int LoadConsoleSettings(ConsoleSettings& settings) {
       return -1;
     }
     fresh = 1;
+    settings.freshFolder = true;
     for (const char* sub : {"mass", "host"})
       mkdir((settings.folder + "/" + sub).c_str(), 0777);
   }
@@ -143,6 +146,8 @@ int ConsolePowerOn(const ConsoleSettings& settings) {
   // modules always; the USB drivers after a boot from USB storage; the network modules
   // after a boot from a network host.
   for (const char* name : {"sio2man", "mcman", "mcserv", "padman"}) StartBootModule(name);
+  McServicePowerOn(settings, settings.freshFolder);
+  AtaPowerOn(settings, settings.freshFolder);
   const std::string& boot = settings.bootPath;
   if (boot.rfind("mass", 0) == 0) {
     for (const char* name : {"USB_driver", "usbhdfsd"}) StartBootModule(name);
@@ -154,5 +159,7 @@ int ConsolePowerOn(const ConsoleSettings& settings) {
 
 void ConsolePowerOff() {
   IopReset();
+  McServicePowerOff();
+  AtaPowerOff();
   ConsoleUseVirtualClock(false);
 }

@@ -19,6 +19,7 @@ struct ConsoleSettings {
   std::string discType = "auto";       // auto, or a type the disc stand-in knows
   std::string externalRunner;          // command handed a started program's host file
   bool virtualClock = false;           // the headless runner drives the clock
+  bool freshFolder = false;            // the folder was just created: give it its defaults
 };
 
 // A host path inside the console folder.

@@ -15,6 +15,7 @@
 #include "console/host_errors.h"
 #include "console/iomanager.h"
 #include "console/iop_lock.h"
+#include "console/path_components.h"
 #include "iop/platform/iomanx.h"
 
 namespace {
@@ -57,29 +58,7 @@ bool IsInside(const std::string& root, const std::string& path) {
 bool ResolveInFolder(const std::string& folder, const std::string& inner, std::string* out) {
   if (folder.empty()) return false;
   std::vector<std::string> parts;
-  std::string part;
-  auto flush = [&]() -> bool {
-    if (part.empty() || part == ".") {
-      part.clear();
-      return true;
-    }
-    if (part == "..") {
-      if (parts.empty()) return false;
-      parts.pop_back();
-    } else {
-      parts.push_back(part);
-    }
-    part.clear();
-    return true;
-  };
-  for (char c : inner) {
-    if (c == '/' || c == '\\') {
-      if (!flush()) return false;
-    } else {
-      part += c;
-    }
-  }
-  if (!flush()) return false;
+  if (!SplitInnerPath(inner, &parts)) return false;
 
   const std::string root = RealPathOf(folder);
   if (root.empty()) return false;
@@ -356,4 +335,12 @@ std::string HostPathOfDevicePath(const std::string& devicePath) {
   std::string out;
   if (!ResolveInFolder(record->config.unitFolders[path.unit], path.rest, &out)) return {};
   return out;
+}
+
+bool ResolveHostFolderPath(const std::string& folder, const std::string& inner, std::string* out) {
+  return ResolveInFolder(folder, inner, out);
+}
+
+void FillHostFolderStat(const HostFolderDevice& config, const struct stat& info, iox_stat_t* stat) {
+  FillStat(config, info, stat);
 }

@@ -20,6 +20,14 @@ struct HostFolderDevice {
 
 // Registers the device with the I/O manager (replacing one of the same name).
 int AddHostFolderDevice(const HostFolderDevice& device);
+// The same confinement for a device of its own kept in host folders (the partition
+// file-system stand-in): the host path of `inner` under `folder`, false when refused.
+bool ResolveHostFolderPath(const std::string& folder, const std::string& inner, std::string* out);
+// A host file's status in the layout the config asks for (times as Japan time).
+struct stat;
+struct iox_stat_t;
+void FillHostFolderStat(const HostFolderDevice& config, const struct stat& info, iox_stat_t* stat);
+
 // The host path a device path names ("mass:APPS/X.ELF" -> folder/APPS/X.ELF), after the
 // same confinement checks; empty when the path is refused or the device is not a host
 // folder device.

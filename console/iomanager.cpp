@@ -96,6 +96,16 @@ int CloseDescriptor(int fd, bool folder) {
   return result;
 }
 
+// Closes every descriptor still open on a device that goes away, through its driver, so
+// that the driver can release what it holds for them.
+void CloseDescriptorsOf(const iop_device_t* device) {
+  for (int i = 0; i < kMaxDescriptors; ++i) {
+    DescriptorSlot& slot = descriptors[i];
+    if (!slot.used || (device != nullptr && slot.file.device != device)) continue;
+    CloseDescriptor(i + 1, slot.folder);
+  }
+}
+
 }  // namespace
 
 bool ParseDevicePath(const char* path, DevicePath* out) {
@@ -138,16 +148,15 @@ int DelDrv(const char* name) {
   const int index = name == nullptr ? -1 : FindDeviceIndex(name);
   if (index < 0) return -1;
   iop_device_t* device = devices[index];
+  CloseDescriptorsOf(device);
   devices[index] = nullptr;
-  for (auto& slot : descriptors)
-    if (slot.used && slot.file.device == device) slot = DescriptorSlot{};
   if (device->ops->deinit != nullptr) device->ops->deinit(device);
   return 0;
 }
 
 void IomanReset() {
   IopLockGuard lock;
-  for (auto& slot : descriptors) slot = DescriptorSlot{};
+  CloseDescriptorsOf(nullptr);
   for (auto& entry : devices) {
     if (entry == nullptr) continue;
     iop_device_t* device = entry;

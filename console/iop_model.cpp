@@ -4,6 +4,7 @@
 
 #include "console/iomanager.h"
 #include "console/iop_lock.h"
+#include "console/poweroff_iop.h"
 #include "console/rom_device.h"
 #include "main/platform/sifrpc.h"
 
@@ -100,6 +101,7 @@ void IopClearModuleStartLog() { startLog.clear(); }
 void IopReset() {
   IopLockGuard lock;
   residents.clear();
+  IopClearPowerOffHandlers();
   IomanReset();
   RegisterRomResidentDevices();
 }

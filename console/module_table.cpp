@@ -1,13 +1,21 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
+#include "console/ata_disk.h"
 #include "console/kbd_standin.h"
+#include "console/mc_service.h"
+#include "console/pfs_standin.h"
 #include "console/standin_modules.h"
+#include "iop/apadisk/apadisk.h"
+#include "iop/cardimg/cardimg.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
     {"Poweroff_Handler", PoweroffHandlerStart},
     {"IOX/File_Manager", IomanxStart},
     {"IOX/File_Manager_Rpc", FileioServerStart},
     {"dev9_driver", Dev9Start},
+    {"atad_driver", AtaDriverEntry},
+    {"hdd_driver", ApadiskEntry},
+    {"pfs_driver", PfsDriverEntry},
     {"smsutils", SmsUtilsStart},
     {"TCP/IP Stack", TcpipStart},
     {"SMAP_driver", NetworkAdapterStart},
@@ -16,9 +24,13 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"fakehost", FakehostStart},
     {"USB_driver", UsbHostDriverStart},
     {"usbhdfsd", UsbMassDriverStart},
+    {"sio2man", Sio2manStart},
+    {"mcman", McmanStart},
+    {"mcserv", McservStart},
     {"ps2kbd", Ps2KbdStart},
     {"padman", PadmanStart},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
+    {"cardimg", CardImgModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];

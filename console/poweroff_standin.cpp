@@ -1,5 +1,6 @@
 // The power-off client: a switch-off request ends the run.
 #include "console/console_model.h"
+#include "console/poweroff_iop.h"
 #include "main/platform/poweroff.h"
 
 namespace {
@@ -15,6 +16,7 @@ void poweroffSetCallback(poweroff_callback callback, void* arg) {
 }
 
 void poweroffShutdown() {
+  IopRunPowerOffHandlers();  // drivers put their devices to rest first
   throw ProgramEnded(ProgramEnded::Reason::PoweredOff, "the console was switched off");
 }
 

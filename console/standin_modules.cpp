@@ -61,11 +61,3 @@ int UsbMassDriverStart(int, char**) {
   device.description = "USB mass storage";
   return AddHostFolderDevice(device) == 0 ? MODULE_RESIDENT_END : MODULE_NO_RESIDENT_END;
 }
-
-// The host redirection: host: becomes the folder given as argument on another device
-// (the folder of a program started from a hard-disk partition).
-int FakehostStart(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  return MODULE_RESIDENT_END;
-}

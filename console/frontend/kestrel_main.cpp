@@ -10,6 +10,7 @@
 #ifdef KESTREL_HAVE_SDL2
 #include "console/frontend/window.h"
 #endif
+#include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
 #include "main/config/settings.h"
 #include "main/startup/startup.h"
@@ -111,6 +112,8 @@ int RunProgram(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "card") == 0) return CardToolMain(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "hdd") == 0) return HddToolMain(argc - 1, argv + 1);
   CommandLine line = ParseCommandLine(argc, argv);
   if (line.help) {
     std::fputs(kUsage, stdout);

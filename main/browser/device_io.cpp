@@ -189,23 +189,29 @@ int DevSeek(DevHandle handle, int offset, int whence) {
   return -1;
 }
 
-int DevClose(DevHandle handle) {
+namespace {
+
+// Closes a file (folder false) or folder handle through the service that opened it.
+int CloseHandle(DevHandle handle, bool folder) {
   HandleSlot* slot = OpenSlot(handle);
-  if (slot == nullptr || (slot->kind != kXioFile && slot->kind != kFioFile)) return -1;
-  const int result =
-      slot->kind == kXioFile ? fileXioClose(slot->descriptor) : fioClose(slot->descriptor);
+  if (slot == nullptr) return -1;
+  const bool isFolder = slot->kind == kXioFolder || slot->kind == kFioFolder;
+  if (isFolder != folder) return -1;
+  int result;
+  switch (slot->kind) {
+    case kXioFile: result = fileXioClose(slot->descriptor); break;
+    case kFioFile: result = fioClose(slot->descriptor); break;
+    case kXioFolder: result = fileXioDclose(slot->descriptor); break;
+    default: result = fioDclose(slot->descriptor); break;
+  }
   *slot = {-1, 0};
   return result;
 }
 
-int DevCloseDir(DevHandle handle) {
-  HandleSlot* slot = OpenSlot(handle);
-  if (slot == nullptr || (slot->kind != kXioFolder && slot->kind != kFioFolder)) return -1;
-  const int result =
-      slot->kind == kXioFolder ? fileXioDclose(slot->descriptor) : fioDclose(slot->descriptor);
-  *slot = {-1, 0};
-  return result;
-}
+}  // namespace
+
+int DevClose(DevHandle handle) { return CloseHandle(handle, false); }
+int DevCloseDir(DevHandle handle) { return CloseHandle(handle, true); }
 
 // On a memory card, a folder is removed with the folder call; the file call is tried
 // first. The removal counts as done when either call succeeded, so that a removed file

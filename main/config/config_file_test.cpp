@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/host_folder_device.h"
+#include "main/platform/fileio.h"
 #include "main/config/config_pages.h"
 #include "main/config/settings.h"
 #include "tests/support/console_fixture.h"
@@ -206,6 +207,9 @@ TEST_F(ConfigFileTest, WrittenTextHasTheFixedLinesAndOptionalKeys) {
 }
 
 TEST_F(ConfigFileTest, NoCardAndAnUnwritableLaunchFolderFailTheSave) {
+  std::remove((temp / "console/mc0.ps2").c_str());
+  std::remove((temp / "console/mc1.ps2").c_str());
+  PowerOn();
   std::snprintf(KestrelDir, kPathSize, "mc0:/BOOT/");
   WriteConfigFile(message, "KESTREL.CNF");
   EXPECT_STREQ(message, "Failed To Save KESTREL.CNF");
@@ -262,6 +266,39 @@ TEST_F(ConfigFileTest, SetCnfPathKeepsTheFolderAndReportsValidity) {
   SetCnfPathFromChoice("KST:/gone/KESTREL.CNF");
   EXPECT_STREQ(KestrelDir, "mass:conf/");
   EXPECT_STREQ(statusMessage, "Bogus CNF Path = \"KST:/gone/\"");
+}
+
+}  // namespace
+
+namespace {
+
+void WriteOnCard(const char* path, const std::string& bytes) {
+  const int fd = fioOpen(path, FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(fioWrite(fd, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+  fioClose(fd);
+}
+
+TEST_F(ConfigFileTest, AConfigurationInACardsSysConfFolderIsFoundAndBecomesTheLaunchDirectory) {
+  ASSERT_EQ(fioMkdir("mc1:/SYS-CONF"), 0);
+  WriteOnCard("mc1:/SYS-CONF/KESTREL.CNF", "CNF_version = 3\r\nLK_auto_Timer = 2\r\n");
+  std::snprintf(KestrelDir, kPathSize, "mc1:/BOOT/");
+  ASSERT_EQ(ReadConfigFile(message, "KESTREL.CNF"), 0);
+  EXPECT_EQ(CurrentSettings().LK_auto_Timer, 2);
+  EXPECT_STREQ(KestrelDir, "mc1:/SYS-CONF/");
+  EXPECT_STREQ(message, "Loaded Config (mc1:/BOOT/KESTREL.CNF)");
+}
+
+TEST_F(ConfigFileTest, ANewFileIsSavedIntoTheSysConfFolderOfTheLaunchCard) {
+  ASSERT_EQ(fioMkdir("mc0:/SYS-CONF"), 0);
+  std::snprintf(KestrelDir, kPathSize, "mass:cfg/");
+  WriteConfigFile(message, "KESTREL.CNF");  // no file in the launch folder: first formatted card
+  EXPECT_STREQ(message, "Saved Config (mc0:/SYS-CONF/KESTREL.CNF)");
+  std::snprintf(KestrelDir, kPathSize, "mc0:/SYS-CONF/");
+  ASSERT_EQ(ReadConfigFile(message, "KESTREL.CNF"), 0);
+  std::snprintf(KestrelDir, kPathSize, "mc1:/BOOT/");  // card 1 has no SYS-CONF folder
+  WriteConfigFile(message, "KESTREL.CNF");
+  EXPECT_STREQ(message, "Saved Config (mc0:/SYS-CONF/KESTREL.CNF)");
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
-// The EE's memory-card library. Calls queue a request; mcSync gives its result.
+// The EE's memory-card library. Calls queue a request (0, or -1 when the library is not
+// initialised or the memory-card server is not resident); mcSync gives its result:
+// mcGetInfo sceMcRes*; mcOpen a descriptor; mcRead, mcWrite bytes; mcSeek the position;
+// mcGetDir the number of records (mode 0 starts a listing, another mode continues it);
+// failures sceMcRes* codes. Names are card paths such as "/SAVES/*", at most 32
+// characters per component.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,7 @@ constexpr int sceMcTypePDA = 3;
 constexpr int sceMcResSucceed = 0;        // same card as last time
 constexpr int sceMcResChangedCard = -1;   // a different, formatted card
 constexpr int sceMcResNoFormat = -2;      // a card that is not formatted
+constexpr int sceMcResFullDevice = -3;      // no free cluster left
 constexpr int sceMcResNoEntry = -4;
 constexpr int sceMcResDeniedPermit = -5;
 constexpr int sceMcResNotEmpty = -6;
@@ -49,11 +55,26 @@ struct sceMcTblGetDir {
 };
 static_assert(sizeof(sceMcTblGetDir) == 64);
 
-// Which fields mcSetFileInfo writes.
-constexpr unsigned MC_SFI_CREATE = 0x01;
-constexpr unsigned MC_SFI_MODIFY = 0x02;
-constexpr unsigned MC_SFI_ATTR = 0x04;
-constexpr unsigned MC_SFI_NAME = 0x08;  // illustrative; see the service for the full set
+// Which fields of the record mcSetFileInfo writes; other bits are ignored. The program's
+// whole-record request 0xFEED selects the times and the attribute word but not the name.
+constexpr unsigned MC_SFI_CREATE = 0x01;  // _Create
+constexpr unsigned MC_SFI_ATTR = 0x04;    // AttrFile (the entry keeps its exists and kind bits)
+constexpr unsigned MC_SFI_MODIFY = 0x08;  // _Modify
+constexpr unsigned MC_SFI_NAME = 0x10;    // EntryName: a new name (-4 when the name is taken)
+constexpr unsigned MC_SFI_ALL = 0xFEED;
+
+// The request that mcSync reports as done (its *command).
+constexpr int MC_FUNC_GET_INFO = 0x01;
+constexpr int MC_FUNC_OPEN = 0x02;
+constexpr int MC_FUNC_CLOSE = 0x03;
+constexpr int MC_FUNC_SEEK = 0x04;
+constexpr int MC_FUNC_READ = 0x05;
+constexpr int MC_FUNC_WRITE = 0x06;
+constexpr int MC_FUNC_MK_DIR = 0x0B;
+constexpr int MC_FUNC_GET_DIR = 0x0D;
+constexpr int MC_FUNC_SET_INFO = 0x0E;
+constexpr int MC_FUNC_DELETE = 0x0F;
+constexpr int MC_FUNC_FORMAT = 0x10;
 
 int mcInit(int type);
 int mcReset();
@@ -69,6 +90,7 @@ int mcClose(int fd);
 int mcRead(int fd, void* buffer, int size);
 int mcWrite(int fd, const void* buffer, int size);
 int mcSeek(int fd, int offset, int origin);
+int mcFormat(int port, int slot);
 // Waits for (MC_WAIT) or polls the request in progress: 1 when it is done (*result holds
 // its result), 0 while running (MC_NOWAIT), -1 when no request is pending.
 int mcSync(int mode, int* command, int* result);

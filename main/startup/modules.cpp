@@ -21,6 +21,7 @@
 
 ModuleFlags moduleFlags{};
 int usbMassUnits = 10;
+int lastMassDriverStart = 0;
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr char kHddArguments[] = "-o\0" "4\0" "-n\0" "20";  // 11 bytes with the
 constexpr char kPfsArguments[] = "-m\0" "4\0" "-o\0" "10\0" "-n\0" "40";  // 17 bytes
 constexpr char kHarborArguments[] = "-anonymous";  // 10 bytes, passed without its NUL
 
-int lastMassDriverStart = 0;  // result of the latest LoadModuleFileOrBuiltin for it
 
 void StartImage(const BuiltinModuleImage& image, unsigned int argLength = 0,
                 const char* args = nullptr) {
@@ -198,6 +198,11 @@ void LoadNetServices() {
 }
 
 void LoadUsbMassModules() {
+  // A driver file named on mass: itself is read through this very loader; the nested
+  // call returns at once instead of recursing.
+  static bool loading = false;
+  if (loading) return;
+  loading = true;
   LoadUsbHostDriver();
   if (moduleFlags.usbHost && !moduleFlags.usbMass) {
     lastMassDriverStart = LoadModuleFileOrBuiltin(CurrentSettings().USBMASS_FILE, usbMassImage);
@@ -207,6 +212,7 @@ void LoadUsbMassModules() {
     }
   }
   usbMassUnits = lastMassDriverStart == 1 ? 10 : 1;
+  loading = false;
 }
 
 void LoadUsbKeyboardModule() {

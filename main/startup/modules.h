@@ -19,6 +19,8 @@ extern ModuleFlags moduleFlags;
 
 // How many USB mass-storage units the browser probes.
 extern int usbMassUnits;
+// What the latest start of the mass-storage driver gave (0 before any).
+extern int lastMassDriverStart;
 // The network adapter driver's argument block and the one-line network status text.
 extern char ifConfigArgs[48];
 extern int ifConfigArgsLength;

@@ -9,8 +9,11 @@
 #include "console/console_model.h"
 #include "console/iop_model.h"
 #include "main/browser/device_io.h"
+#include "main/config/ip_config.h"
 #include "main/config/settings.h"
+#include "main/platform/libmc.h"
 #include "main/startup/modules.h"
+#include "console/iomanager.h"
 #include "tests/support/temp_folder.h"
 
 struct ConsoleFixture : ::testing::Test {
@@ -28,6 +31,10 @@ struct ConsoleFixture : ::testing::Test {
     ConsolePowerOn(settings);
     moduleFlags = ModuleFlags{};
     usbMassUnits = 10;
+    lastMassDriverStart = 0;
+    std::snprintf(ipAddress, sizeof ipAddress, "192.168.0.10");
+    std::snprintf(ipNetmask, sizeof ipNetmask, "255.255.255.0");
+    std::snprintf(ipGateway, sizeof ipGateway, "192.168.0.1");
     ResetDevHandles();
     ResetPartitionSlots();
     ResetSettings();
@@ -35,6 +42,7 @@ struct ConsoleFixture : ::testing::Test {
     statusMessage[0] = '\0';
     cnfIndex = 0;
     cnfCount = 1;
+    mcInit(MC_TYPE_MC);
     IopClearModuleStartLog();
   }
 

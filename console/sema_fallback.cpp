@@ -1,0 +1,62 @@
+// Stand-in IOP semaphores for builds without the IOP thread model: weak definitions,
+// replaced by the thread model's own when it is linked in.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "console/iop_lock.h"
+#include "iop/platform/thsemap.h"
+
+namespace {
+std::mutex semaMutex;
+std::condition_variable semaChanged;
+std::map<int, int> semaCounts;
+int nextSema = 1;
+}  // namespace
+
+__attribute__((weak)) int CreateSema(iop_sema_t* sema) {
+  std::lock_guard<std::mutex> guard(semaMutex);
+  const int id = nextSema++;
+  semaCounts[id] = sema == nullptr ? 0 : sema->initial;
+  return id;
+}
+
+__attribute__((weak)) int DeleteSema(int semaId) {
+  std::lock_guard<std::mutex> guard(semaMutex);
+  return semaCounts.erase(semaId) == 1 ? 0 : -1;
+}
+
+__attribute__((weak)) int SignalSema(int semaId) {
+  std::lock_guard<std::mutex> guard(semaMutex);
+  auto found = semaCounts.find(semaId);
+  if (found == semaCounts.end()) return -1;
+  ++found->second;
+  semaChanged.notify_all();
+  return 0;
+}
+
+__attribute__((weak)) int PollSema(int semaId) {
+  std::lock_guard<std::mutex> guard(semaMutex);
+  auto found = semaCounts.find(semaId);
+  if (found == semaCounts.end() || found->second <= 0) return -1;
+  --found->second;
+  return 0;
+}
+
+__attribute__((weak)) int WaitSema(int semaId) {
+  if (PollSema(semaId) == 0) return 0;
+  const int depth = IopLockHeldByMe() ? IopReleaseAll() : 0;
+  int result = 0;
+  {
+    std::unique_lock<std::mutex> guard(semaMutex);
+    semaChanged.wait(guard, [&] {
+      auto found = semaCounts.find(semaId);
+      return found == semaCounts.end() || found->second > 0;
+    });
+    auto found = semaCounts.find(semaId);
+    if (found == semaCounts.end()) result = -1;
+    else --found->second;
+  }
+  if (depth > 0) IopReacquire(depth);
+  return result;
+}

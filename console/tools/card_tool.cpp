@@ -1,0 +1,379 @@
+// `kestrel card IMAGE COMMAND [ARGS]`: managing a memory-card image on the PC. The
+// image is served by the real card-image device ("vmc") through the console model: its
+// folder becomes a host folder device, the image is mounted on vmc0:, and every command
+// is made of the device's operations.
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/frontend/subcommands.h"
+#include "console/host_folder_device.h"
+#include "console/iop_model.h"
+#include "iop/cardimg/cardimg.h"
+#include "main/platform/filexio.h"
+
+namespace {
+
+constexpr const char* kImageDevice = "cardimage";
+constexpr int kNewImageBytes = 8650752;       // 8 MiB with spare areas
+constexpr int kNewPlainImageBytes = 8388608;  // 8 MiB without
+
+const char kHelp[] =
+    "Usage: kestrel card IMAGE COMMAND [ARGS]\n"
+    "\n"
+    "Manages a PS2 memory-card image (8,650,752 bytes with spare areas, 8,388,608\n"
+    "without) through the card-image device. Paths inside the card start at its root\n"
+    "(\"/\" or nothing); names hold at most 32 characters.\n"
+    "\n"
+    "Commands:\n"
+    "  format [--no-ecc]      build a new, empty file system; creates an 8 MiB image\n"
+    "                         when IMAGE is missing (with spare areas unless --no-ecc)\n"
+    "  ls [PATH]              list a folder (default the root), one entry per line,\n"
+    "                         tab-separated: d or f, mode word 0xNNNN, size in bytes,\n"
+    "                         created, modified (YYYY-MM-DD HH:MM:SS), name;\n"
+    "                         \".\" and \"..\" are left out\n"
+    "  tree                   every file and folder, one full path per line\n"
+    "                         (folders end in \"/\")\n"
+    "  get PATH [LOCALFILE]   copy a file out of the card (default: its name, here)\n"
+    "  put LOCALFILE PATH     copy a file into the card (into PATH when it is a folder)\n"
+    "  mkdir PATH             make a folder\n"
+    "  rm PATH                delete a file\n"
+    "  rmdir PATH             delete an empty folder\n"
+    "  mv PATH NEWNAME        give an entry a new name in its folder\n"
+    "  df                     free bytes\n"
+    "  check                  verify the structure (superblock, FAT chains, cross-linked\n"
+    "                         and lost clusters, folder entry counts) without changing\n"
+    "                         the image; one problem per line, exit 0 only when clean\n"
+    "\n"
+    "Exit status: 0 success, 1 failure (the message says what went wrong), 2 usage.\n";
+
+int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int Fail(const char* format, ...) {
+  std::fputs("kestrel card: ", stderr);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  return 1;
+}
+
+int Usage(const char* what) {
+  std::fprintf(stderr, "kestrel card: %s\nTry 'kestrel card --help'.\n", what);
+  return 2;
+}
+
+// A card path as the device's path: "vmc0:/" + the path without leading slashes.
+std::string CardPath(const std::string& path) {
+  size_t start = 0;
+  while (start < path.size() && path[start] == '/') ++start;
+  return "vmc0:/" + path.substr(start);
+}
+
+std::string BaseName(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::string Stamp(const uint8_t t[8]) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t[6] | (t[7] << 8), t[5], t[4],
+                t[3], t[2], t[1]);
+  return text;
+}
+
+bool IsFolder(const iox_stat_t& stat) { return (stat.mode & 0x20) != 0; }
+
+void PrintEntry(const iox_stat_t& stat, const char* name) {
+  std::printf("%c\t0x%04X\t%u\t%s\t%s\t%s\n", IsFolder(stat) ? 'd' : 'f', stat.mode & 0xFFFF,
+              stat.size, Stamp(stat.ctime).c_str(), Stamp(stat.mtime).c_str(), name);
+}
+
+const char* MountMessage(int rc) {
+  switch (rc) {
+    case kVmcCannotOpenImage: return "cannot open the image";
+    case kVmcShortSuperblock: return "the image is shorter than a superblock";
+    case kVmcNotPs2Card: return "not a PS2 memory card (its card type is not 2)";
+    case kVmcBadImageSize:
+      return "the image's size fits no card layout (8 MiB cards are 8,388,608 bytes, or "
+             "8,650,752 with spare areas)";
+    default: return "cannot mount the image";
+  }
+}
+
+// Entries of a card folder, without "." and "..".
+struct Listed {
+  std::string name;
+  iox_stat_t stat;
+};
+int ListFolder(const std::string& path, std::vector<Listed>* entries) {
+  const int fd = fileXioDopen(path.c_str());
+  if (fd < 0) return fd;
+  iox_dirent_t entry;
+  while (fileXioDread(fd, &entry) > 0) {
+    if (IsFolder(entry.stat) && (!std::strcmp(entry.name, ".") || !std::strcmp(entry.name, "..")))
+      continue;
+    entries->push_back({entry.name, entry.stat});
+  }
+  fileXioDclose(fd);
+  return 0;
+}
+
+int Ls(const std::string& path) {
+  std::vector<Listed> entries;
+  if (ListFolder(CardPath(path), &entries) == 0) {
+    for (const Listed& e : entries) PrintEntry(e.stat, e.name.c_str());
+    return 0;
+  }
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0) return Fail("ls: %s: no such entry", path.c_str());
+  PrintEntry(stat, BaseName(path).c_str());
+  return 0;
+}
+
+int Tree(const std::string& folder, int depth) {
+  std::vector<Listed> entries;
+  if (depth > 64 || ListFolder(CardPath(folder), &entries) < 0)
+    return Fail("tree: %s: cannot read the folder", folder.c_str());
+  int rc = 0;
+  for (const Listed& e : entries) {
+    const std::string path = folder + e.name;
+    std::printf("%s%s\n", path.c_str(), IsFolder(e.stat) ? "/" : "");
+    if (IsFolder(e.stat) && Tree(path + "/", depth + 1) != 0) rc = 1;
+  }
+  return rc;
+}
+
+int Get(const std::string& path, const std::string& local) {
+  const int fd = fileXioOpen(CardPath(path).c_str(), FIO_O_RDONLY);
+  if (fd < 0) return Fail("get: %s: no such file on the card", path.c_str());
+  std::FILE* out = std::fopen(local.c_str(), "wb");
+  if (out == nullptr) {
+    fileXioClose(fd);
+    return Fail("get: %s: cannot create the local file", local.c_str());
+  }
+  std::vector<char> buffer(65536);
+  int got;
+  bool ok = true;
+  while ((got = fileXioRead(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0)
+    ok = ok && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+  fileXioClose(fd);
+  ok = std::fclose(out) == 0 && ok && got == 0;
+  return ok ? 0 : Fail("get: %s: copying failed", path.c_str());
+}
+
+int Put(const std::string& local, const std::string& path) {
+  std::FILE* in = std::fopen(local.c_str(), "rb");
+  if (in == nullptr) return Fail("put: %s: cannot open the local file", local.c_str());
+  std::vector<char> bytes;
+  char chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  const bool readOk = !std::ferror(in);
+  std::fclose(in);
+  if (!readOk) return Fail("put: %s: cannot read the local file", local.c_str());
+  std::string target = path;
+  iox_stat_t stat;
+  if (path.empty() || path.back() == '/' ||
+      (fileXioGetStat(CardPath(path).c_str(), &stat) == 0 && IsFolder(stat)))
+    target = (path.empty() || path.back() == '/' ? path : path + "/") + BaseName(local);
+  if (BaseName(target).size() > 32)
+    return Fail("put: %s: the name is longer than 32 characters", BaseName(target).c_str());
+  if (bytes.size() > INT_MAX) return Fail("put: %s: the file is too large", local.c_str());
+  // A file that is replaced gives its clusters back first.
+  const int freeBytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  long long have = freeBytes < 0 ? 0 : freeBytes;
+  if (fileXioGetStat(CardPath(target).c_str(), &stat) == 0 && !IsFolder(stat))
+    have += (stat.size + 1023LL) / 1024 * 1024;
+  const long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
+  if (need > have)
+    return Fail("put: %s: not enough free space on the card (%lld bytes needed, %lld free)",
+                target.c_str(), need, have);
+  const int fd = fileXioOpen(CardPath(target).c_str(), FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  if (fd < 0) return Fail("put: %s: cannot create the file (is its folder there?)", target.c_str());
+  const int put = bytes.empty() ? 0 : fileXioWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
+  fileXioClose(fd);
+  if (put != static_cast<int>(bytes.size())) return Fail("put: %s: writing failed", target.c_str());
+  return 0;
+}
+
+int Mkdir(const std::string& path) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) == 0)
+    return Fail("mkdir: %s: already exists", path.c_str());
+  if (BaseName(path).size() > 32)
+    return Fail("mkdir: %s: the name is longer than 32 characters", path.c_str());
+  if (fileXioMkdir(CardPath(path).c_str()) < 0)
+    return Fail("mkdir: %s: cannot make the folder (is its parent there, is the card full?)",
+                path.c_str());
+  return 0;
+}
+
+int Clean() { return fileXioDevctl("vmc0:", kVmcDevctlClean, nullptr, 0, nullptr, 0) < 0 ? 1 : 0; }
+
+int Rm(const std::string& path) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0) return Fail("rm: %s: no such file", path.c_str());
+  if (IsFolder(stat)) return Fail("rm: %s: is a folder (use rmdir)", path.c_str());
+  if (fileXioRemove(CardPath(path).c_str()) < 0) return Fail("rm: %s: cannot delete", path.c_str());
+  return Clean();
+}
+
+int Rmdir(const std::string& path) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0 || !IsFolder(stat))
+    return Fail("rmdir: %s: no such folder", path.c_str());
+  std::vector<Listed> entries;
+  if (ListFolder(CardPath(path), &entries) < 0 || !entries.empty())
+    return Fail("rmdir: %s: the folder is not empty", path.c_str());
+  if (fileXioRmdir(CardPath(path).c_str()) < 0) return Fail("rmdir: %s: cannot delete", path.c_str());
+  return Clean();
+}
+
+int Mv(const std::string& path, const std::string& newName) {
+  if (newName.empty() || newName.find('/') != std::string::npos || newName.size() > 32)
+    return Fail("mv: %s: a new name is one name of at most 32 characters", newName.c_str());
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0) return Fail("mv: %s: no such entry", path.c_str());
+  if (fileXioRename(CardPath(path).c_str(), newName.c_str()) < 0)
+    return Fail("mv: %s: cannot rename to %s (is the name taken?)", path.c_str(), newName.c_str());
+  return 0;
+}
+
+int Df() {
+  const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  if (bytes < 0) return Fail("df: cannot count the free clusters");
+  std::printf("%d\n", bytes);
+  return 0;
+}
+
+int Check() {
+  std::vector<char> report(1 << 20);
+  const int problems = fileXioDevctl("vmc0:", kVmcDevctlCheck, nullptr, 0, report.data(),
+                                     static_cast<unsigned>(report.size()));
+  if (problems < 0) {
+    std::printf("%s\n", problems == kVmcNotFormatted ? "superblock: no identification text (the card is not formatted)"
+                                                     : "the card cannot be checked");
+    return 1;
+  }
+  std::fputs(report.data(), stdout);
+  return problems == 0 ? 0 : 1;
+}
+
+// Creates a missing image of `bytes` zero bytes through the host folder device.
+int CreateImage(const std::string& device, int bytes) {
+  const int fd = fileXioOpen(device.c_str(), FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  if (fd < 0) return fd;
+  std::vector<char> zeros(65536, 0);
+  int rc = 0;
+  for (int left = bytes; left > 0 && rc >= 0;) {
+    const int now = left < static_cast<int>(zeros.size()) ? left : static_cast<int>(zeros.size());
+    rc = fileXioWrite(fd, zeros.data(), now) == now ? 0 : -1;
+    left -= now;
+  }
+  fileXioClose(fd);
+  return rc;
+}
+
+int RunCommand(const std::string& command, const std::vector<std::string>& args) {
+  auto count = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
+  if (command == "ls" && count(0, 1)) return Ls(args.empty() ? "/" : args[0]);
+  if (command == "tree" && count(0, 0)) return Tree("/", 0);
+  if (command == "get" && count(1, 2)) return Get(args[0], args.size() > 1 ? args[1] : BaseName(args[0]));
+  if (command == "put" && count(2, 2)) return Put(args[0], args[1]);
+  if (command == "mkdir" && count(1, 1)) return Mkdir(args[0]);
+  if (command == "rm" && count(1, 1)) return Rm(args[0]);
+  if (command == "rmdir" && count(1, 1)) return Rmdir(args[0]);
+  if (command == "mv" && count(2, 2)) return Mv(args[0], args[1]);
+  if (command == "df" && count(0, 0)) return Df();
+  if (command == "check" && count(0, 0)) return Check();
+  return Usage(("wrong command or arguments: " + command).c_str());
+}
+
+int RunOnImage(const std::string& imagePath, const std::string& command,
+               const std::vector<std::string>& args) {
+  // The image's folder becomes a device of its own, so the image is reached the way the
+  // console reaches any file.
+  const size_t slash = imagePath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : imagePath.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr || name.empty()) {
+    std::free(real);
+    return Fail("%s: no such folder", folder.c_str());
+  }
+  HostFolderDevice device;
+  device.name = kImageDevice;
+  device.unitFolders = {real};
+  device.description = "card image folder";
+  std::free(real);
+  if (AddHostFolderDevice(device) != 0) return Fail("cannot reach the image's folder");
+  const std::vector<unsigned char> module = MakeIopModuleImage("cardimg");
+  int started = -1;
+  if (IopStartModuleImage(module.data(), static_cast<unsigned>(module.size()), 0, nullptr, &started) <= 0)
+    return Fail("the card-image module does not start");
+  const std::string image = std::string(kImageDevice) + ":" + name;
+
+  const bool format = command == "format";
+  if (format) {
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "--no-ecc"))
+      return Usage("format takes only --no-ecc");
+    iox_stat_t stat;
+    if (fileXioGetStat(image.c_str(), &stat) < 0 &&
+        CreateImage(image, args.empty() ? kNewImageBytes : kNewPlainImageBytes) < 0)
+      return Fail("%s: cannot create the image", imagePath.c_str());
+  }
+  const int mounted = fileXioMount("vmc0:", image.c_str(), 0);
+  if (mounted < 0) {
+    if (command == "check") {
+      std::printf("superblock: %s\n", MountMessage(mounted));
+      return 1;
+    }
+    return Fail("%s: %s", imagePath.c_str(), MountMessage(mounted));
+  }
+  int rc;
+  if (format) {
+    rc = fileXioFormat("vmc0:", nullptr, nullptr, 0) < 0
+             ? Fail("%s: formatting failed (cards of 512 KiB to 32 MiB can be formatted)",
+                    imagePath.c_str())
+             : 0;
+  } else {
+    iox_stat_t root;
+    const int state = fileXioGetStat("vmc0:/", &root);
+    if (state == kVmcNotFormatted && command != "check")
+      rc = Fail("%s: the card is not formatted (kestrel card IMAGE format makes a file system)",
+                imagePath.c_str());
+    else
+      rc = RunCommand(command, args);
+  }
+  fileXioUmount("vmc0:");
+  return rc;
+}
+
+}  // namespace
+
+int CardToolMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      std::fflush(stdout);
+      return 0;
+    }
+  }
+  if (args.size() < 2) return Usage("needs an image and a command");
+  const std::string image = args[0];
+  const std::string command = args[1];
+  args.erase(args.begin(), args.begin() + 2);
+  IopReset();
+  const int rc = RunOnImage(image, command, args);
+  IopReset();
+  std::fflush(stdout);
+  return rc;
+}

@@ -1,0 +1,225 @@
+// `kestrel hdd IMAGE COMMAND [ARGS]`: the disk command line. It attaches the image to the
+// ATA stand-in, starts the partition driver on it through the IOP model and works through
+// the "hdd0:" device, so that what it writes is exactly what the console's driver writes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/ata_disk.h"
+#include "console/frontend/subcommands.h"
+#include "console/iop_model.h"
+#include "console/pfs_standin.h"
+#include "iop/apadisk/apa_check.h"
+#include "iop/apadisk/apa_header.h"
+#include "iop/apadisk/apadisk.h"
+#include "iop/platform/atad.h"
+#include "iop/platform/iomanx.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kestrel hdd IMAGE COMMAND [ARGS]\n"
+    "\n"
+    "Works on a raw disk image with APA partitions, through the same partition driver\n"
+    "the console model runs.\n"
+    "\n"
+    "commands:\n"
+    "  create SIZE        create IMAGE as an unformatted sparse file of SIZE bytes\n"
+    "                     (suffix K, M, G or T: powers of 1000, so 40G is a 40 GB disk)\n"
+    "  format             write a new partition table (__mbr, __net, __system,\n"
+    "                     __sysconf, __common); every partition is lost\n"
+    "  info               total sectors, maximum partition size, format version, status\n"
+    "                     (0 ready, 1 not formatted or not clean, 2 locked, 3 no disk)\n"
+    "  ls                 one partition per line, tab-separated: name, type (0xNNNN),\n"
+    "                     flags (1: sub-partition), start sector, length in sectors,\n"
+    "                     number of sub-partitions; free space is listed as __empty\n"
+    "  mkpart NAME SIZE   create a partition; SIZE is 128M, 256M, 512M, 1G, 2G, 4G, 8G,\n"
+    "                     16G or 32G, at most the disk's maximum partition size\n"
+    "  rmpart NAME        remove a partition and its sub-partitions\n"
+    "  rename OLD NEW     rename a partition (at most 31 characters)\n"
+    "  expand NAME SIZE   add a sub-partition of SIZE to a partition\n"
+    "  check              report broken links, bad checksums, overlaps, misaligned\n"
+    "                     partitions and unfinished journal writes, one per line,\n"
+    "                     without changing anything; exit status 0 only for a clean disk\n";
+
+int Fail(const char* what, int code) {
+  const char* reason = "failed";
+  switch (-code) {
+    case IO_ENOENT: reason = "no such partition"; break;
+    case IO_EIO: reason = "disk error or damaged partition table"; break;
+    case IO_ENXIO: reason = "no such unit"; break;
+    case IO_ENOMEM: reason = "out of header buffers"; break;
+    case IO_EACCES: reason = "not allowed (system partition or read-only)"; break;
+    case IO_EBUSY: reason = "partition in use"; break;
+    case IO_EEXIST: reason = "a partition of that name exists"; break;
+    case IO_ENODEV: reason = "disk not ready (not formatted?)"; break;
+    case IO_EINVAL: reason = "invalid name or size"; break;
+    case IO_EFBIG: reason = "already 64 sub-partitions"; break;
+    case IO_ENOSPC: reason = "no room left on the disk"; break;
+  }
+  std::fprintf(stderr, "kestrel hdd: %s: %s (%d)\n", what, reason, code);
+  return 1;
+}
+
+unsigned long long ParseBytes(const char* text) {
+  char* end = nullptr;
+  const unsigned long long number = std::strtoull(text, &end, 10);
+  if (end == text) return 0;
+  unsigned long long scale = 1;
+  if (*end != '\0') {
+    const char* suffixes = "KMGT";
+    const char* found = std::strchr(suffixes, *end & ~0x20);
+    if (found == nullptr || end[1] != '\0') return 0;
+    for (const char* s = suffixes; s <= found; ++s) scale *= 1000;
+  }
+  return number * scale;
+}
+
+int StartModule(const char* name, std::vector<std::string> args) {
+  std::string block;
+  for (const std::string& arg : args) block += arg + '\0';
+  const std::vector<unsigned char> image = MakeIopModuleImage(name);
+  int result = -1;
+  const int id = IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()),
+                                     static_cast<unsigned>(block.size()), block.data(), &result);
+  return id > 0 && result == 0 ? 0 : -1;
+}
+
+int Devctl(int cmd) { return iomanX_devctl("hdd0:", cmd, nullptr, 0, nullptr, 0); }
+
+std::string PartitionPath(const char* name) { return std::string("hdd0:") + name; }
+
+int List() {
+  const int fd = iomanX_dopen("hdd0:");
+  if (fd < 0) return Fail("ls", fd);
+  iox_dirent_t entry;
+  int rc;
+  while ((rc = iomanX_dread(fd, &entry)) > 0) {
+    const iox_stat_t& s = entry.stat;
+    const unsigned long long length =
+        (static_cast<unsigned long long>(s.hisize) << 23) | (s.size >> 9);
+    const bool sub = (s.attr & kApaFlagSub) != 0;
+    std::printf("%s\t0x%04x\t%u\t%u\t%llu\t%u\n", entry.name, s.mode, s.attr, s.private_5, length,
+                sub ? 0u : s.private_0);
+  }
+  iomanX_dclose(fd);
+  return rc < 0 ? Fail("ls", rc) : 0;
+}
+
+int Check() {
+  const ata_devinfo_t* info = sceAtaInit(0);
+  ApaDisk disk;
+  disk.unit = 0;
+  disk.totalSectors = info != nullptr ? info->total_sectors : 0;
+  disk.maxPartitionSize = ApaMaxPartitionSize(disk.totalSectors);
+  std::vector<std::string> problems;
+  ApaCheckDisk(disk, problems);
+  for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+  if (problems.empty()) std::printf("clean\n");
+  return problems.empty() ? 0 : 1;
+}
+
+int MakePartition(const char* name, const char* size) {
+  if (ApaSizeFromName(size) == 0) return Fail("mkpart", -IO_EINVAL);
+  iox_stat_t stat;
+  if (iomanX_getstat(PartitionPath(name).c_str(), &stat) == 0) return Fail("mkpart", -IO_EEXIST);
+  const std::string path = PartitionPath(name) + "," + size;
+  const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
+  if (fd < 0) return Fail("mkpart", fd);
+  iomanX_close(fd);
+  return 0;
+}
+
+int Expand(const char* name, const char* size) {
+  const int fd = iomanX_open(PartitionPath(name).c_str(), FIO_O_RDWR);
+  if (fd < 0) return Fail("expand", fd);
+  const int rc = iomanX_ioctl2(fd, kApaIoctl2AddSub, const_cast<char*>(size),
+                               static_cast<unsigned>(std::strlen(size) + 1), nullptr, 0);
+  iomanX_close(fd);
+  return rc < 0 ? Fail("expand", rc) : 0;
+}
+
+int Run(const std::string& image, const std::string& command, int argc, char** argv) {
+  auto need = [&](int count) {
+    if (argc == count) return true;
+    std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count,
+                 count == 1 ? "" : "s", kUsage);
+    return false;
+  };
+  if (command == "create") {
+    if (!need(1)) return 2;
+    const unsigned long long bytes = ParseBytes(argv[0]);
+    if (bytes < 512) {
+      std::fprintf(stderr, "kestrel hdd: create: \"%s\" is not a size\n", argv[0]);
+      return 2;
+    }
+    if (AtaCreateImage(image, bytes) != 0) {
+      std::fprintf(stderr, "kestrel hdd: cannot create %s\n", image.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
+                                          "rename", "expand", "check"};
+  bool known = false;
+  for (const char* name : kCommands) known = known || command == name;
+  if (!known) {
+    std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kUsage);
+    return 2;
+  }
+  if (AtaAttachImage(0, image) != 0) {
+    std::fprintf(stderr, "kestrel hdd: cannot open the image %s\n", image.c_str());
+    return 1;
+  }
+  if (command == "check") return need(0) ? Check() : 2;
+  if (StartModule("atad_driver", {}) != 0 || StartModule("hdd_driver", {"-o", "4", "-n", "20"}) != 0) {
+    std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
+    return 1;
+  }
+  PfsFollowPartitions();  // partition folders beside the image follow removals and renames
+  if (command == "format") {
+    if (!need(0)) return 2;
+    const int rc = iomanX_format("hdd0:", nullptr, nullptr, 0);
+    return rc < 0 ? Fail("format", rc) : 0;
+  }
+  if (command == "info") {
+    if (!need(0)) return 2;
+    std::printf("total sectors\t%u\n", static_cast<unsigned>(Devctl(kApaDevctlTotalSectors)));
+    std::printf("maximum partition size\t%u\n", static_cast<unsigned>(Devctl(kApaDevctlMaxSectors)));
+    std::printf("format version\t%d\n", Devctl(kApaDevctlFormatVersion));
+    std::printf("status\t%d\n", Devctl(kApaDevctlStatus));
+    return 0;
+  }
+  if (command == "ls") return need(0) ? List() : 2;
+  if (command == "mkpart") return need(2) ? MakePartition(argv[0], argv[1]) : 2;
+  if (command == "rmpart") {
+    if (!need(1)) return 2;
+    const int rc = iomanX_remove(PartitionPath(argv[0]).c_str());
+    return rc < 0 ? Fail("rmpart", rc) : 0;
+  }
+  if (command == "rename") {
+    if (!need(2)) return 2;
+    const int rc = iomanX_rename(PartitionPath(argv[0]).c_str(), PartitionPath(argv[1]).c_str());
+    return rc < 0 ? Fail("rename", rc) : 0;
+  }
+  return need(2) ? Expand(argv[0], argv[1]) : 2;
+}
+
+}  // namespace
+
+int HddToolMain(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 3) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const int rc = Run(argv[1], argv[2], argc - 3, argv + 3);
+  DelDrv("hdd");
+  AtaPowerOff();
+  return rc;
+}

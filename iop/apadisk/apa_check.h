@@ -1,0 +1,13 @@
+// A read-only check of a disk's partition chain: broken links, bad checksums, overlaps,
+// misaligned partitions, sub-partition tables that do not match their sub-partitions, a
+// journal that still holds entries and error sectors that are not clean. It reads the
+// sectors directly and changes nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "iop/apadisk/apa_disk.h"
+
+// Appends one line per problem; returns their count.
+int ApaCheckDisk(const ApaDisk& disk, std::vector<std::string>& problems);

@@ -1,0 +1,108 @@
+// Power loss during a header write-back: the disk stops at the n-th sector write (for
+// every n the operation makes, the failing transfer sometimes torn half-way), the driver
+// starts again on the image, and the chain must be the old one or the new one, never a
+// mix, and pass the check.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "iop/apadisk/apa_test_support.h"
+
+namespace {
+
+constexpr uint64_t kDisk32G = 32ull << 30;  // the smallest disk with 512 MB partitions
+
+int Create(const char* path) {
+  const int fd = iomanX_open(path, FIO_O_RDWR | FIO_O_CREAT);
+  if (fd < 0) return fd;
+  iomanX_close(fd);
+  return 0;
+}
+
+struct PowerLossCase {
+  const char* name;
+  std::function<void()> setup;     // runs on a formatted disk
+  std::function<int()> operation;  // the change the power loss interrupts
+};
+
+struct ApaPowerLoss : HddImageTest {
+  void Fresh(const PowerLossCase& c) {
+    DelDrv("hdd");
+    AtaPowerOff();
+    FormatAndStart(kDisk32G);
+    c.setup();
+  }
+
+  void SetUp() override {
+    HddImageTest::SetUp();
+    AtaSetHostSync(false);
+  }
+  void TearDown() override {
+    AtaSetHostSync(true);
+    HddImageTest::TearDown();
+  }
+
+  void Run(const PowerLossCase& c) {
+    Fresh(c);
+    const std::vector<ChainEntry> before = ReadChain();
+    const uint64_t start = AtaWriteCount(0);
+    ASSERT_EQ(c.operation(), 0) << c.name;
+    const uint64_t writes = AtaWriteCount(0) - start;
+    const std::vector<ChainEntry> after = ReadChain();
+    ASSERT_NE(before, after) << c.name;
+    ASSERT_GT(writes, 0u);
+    for (uint64_t n = 1; n <= writes; ++n) {
+      Fresh(c);
+      AtaFailWrite(0, n, n % 2 == 0);
+      c.operation();
+      Restart();
+      const std::vector<ChainEntry> chain = ReadChain();
+      EXPECT_TRUE(chain == before || chain == after) << c.name << ": power lost at write " << n;
+      const std::vector<std::string> problems = CheckImage();
+      EXPECT_TRUE(problems.empty()) << c.name << ": write " << n << ": " << problems.front();
+      EXPECT_EQ(iomanX_devctl("hdd0:", kApaDevctlStatus, nullptr, 0, nullptr, 0), 0) << n;
+    }
+  }
+};
+
+TEST_F(ApaPowerLoss, CreateRemoveAndFormatAreAllOrNothing) {
+  const PowerLossCase cases[] = {
+      {"create with a split",
+       [] {
+         Create("hdd0:A,512M");
+         Create("hdd0:B,128M");
+         iomanX_remove("hdd0:A");
+       },
+       [] { return Create("hdd0:C,128M"); }},
+      {"create with padding", [] { Create("hdd0:X,128M"); }, [] { return Create("hdd0:Y,512M"); }},
+      {"remove with merges",
+       [] {
+         Create("hdd0:A,128M");
+         Create("hdd0:B,128M");
+         Create("hdd0:C,256M");
+         Create("hdd0:D,128M");
+         iomanX_remove("hdd0:B");
+         iomanX_remove("hdd0:C");
+       },
+       [] { return iomanX_remove("hdd0:A"); }},
+      {"remove with sub-partitions",
+       [] {
+         const int fd = iomanX_open("hdd0:+G,128M", FIO_O_RDWR | FIO_O_CREAT);
+         iomanX_ioctl2(fd, kApaIoctl2AddSub, (void*)"128M", 5, nullptr, 0);
+         iomanX_ioctl2(fd, kApaIoctl2AddSub, (void*)"256M", 5, nullptr, 0);
+         iomanX_close(fd);
+         Create("hdd0:LAST,128M");
+       },
+       [] { return iomanX_remove("hdd0:+G"); }},
+      {"remove the last partition", [] { Create("hdd0:A,128M"); }, [] { return iomanX_remove("hdd0:A"); }},
+      {"format",
+       [] {
+         Create("hdd0:A,128M");
+         Create("hdd0:B,512M");
+       },
+       [] { return iomanX_format("hdd0:", nullptr, nullptr, 0); }},
+  };
+  for (const PowerLossCase& c : cases) Run(c);
+}
+
+}  // namespace

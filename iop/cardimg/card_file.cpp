@@ -1,0 +1,299 @@
+#include "iop/cardimg/card_file.h"
+
+#include <cstring>
+
+#include "iop/cardimg/card_clock.h"
+#include "iop/cardimg/ecc.h"
+#include "iop/cardimg/fat.h"
+#include "main/platform/io_common.h"
+
+namespace {
+
+// The cluster at a chain index, walking on from the cursor when it lies ahead.
+int ClusterAt(CardImage* card, CardFile* file, uint32_t index, uint32_t* cluster) {
+  if (file->firstCluster == kCardNoCluster) return 0;
+  if (index < file->cursorIndex) {
+    file->cursorIndex = 0;
+    file->cursorCluster = file->firstCluster;
+  }
+  while (file->cursorIndex < index) {
+    uint32_t next;
+    const int rc = CardChainNext(card, file->cursorCluster, &next);
+    if (rc <= 0) return rc;
+    file->cursorCluster = next;
+    ++file->cursorIndex;
+  }
+  *cluster = file->cursorCluster;
+  return 1;
+}
+
+// The chain's length and last cluster; a chain longer than the card (a loop) or with a
+// damaged link is refused.
+int LearnChain(CardImage* card, CardFile* file) {
+  if (file->chainKnown) return 0;
+  if (file->firstCluster == kCardNoCluster) {
+    file->chainClusters = 0;
+    file->chainKnown = true;
+    return 0;
+  }
+  uint32_t cluster = file->firstCluster;
+  uint32_t count = 1;
+  while (true) {
+    uint32_t next;
+    const int rc = CardChainNext(card, cluster, &next);
+    if (rc < 0) return rc;
+    if (rc == 0) break;
+    if (++count > card->sb.allocEnd) return -IO_EIO;
+    cluster = next;
+  }
+  file->chainClusters = count;
+  file->lastCluster = cluster;
+  file->chainKnown = true;
+  return 0;
+}
+
+// Appends `count` clusters to the file's chain, or none at all.
+int GrowChain(CardImage* card, CardFile* file, uint32_t count) {
+  const bool hadClusters = file->chainClusters > 0;
+  uint32_t last = file->lastCluster;
+  uint32_t firstNew = kCardNoCluster;
+  int rc = 0;
+  CardFatBeginBatch(card);
+  for (uint32_t done = 0; done < count; ++done) {
+    const int fresh = CardFindFreeCluster(card);
+    if (fresh < 0) {
+      rc = fresh;
+      break;
+    }
+    const uint32_t c = static_cast<uint32_t>(fresh);
+    rc = CardFatSet(card, c, kFatChainEnd);
+    if (rc < 0) break;
+    if (firstNew == kCardNoCluster) {
+      firstNew = c;
+      if (hadClusters) rc = CardFatSet(card, last, kFatAllocatedBit | c);
+    } else {
+      rc = CardFatSet(card, last, kFatAllocatedBit | c);
+    }
+    if (rc < 0) {
+      CardFreeCluster(card, c);
+      break;
+    }
+    last = c;
+  }
+  if (rc < 0 && firstNew != kCardNoCluster) {
+    // Undo: free what was taken and end the old chain where it ended before.
+    if (hadClusters) CardFatSet(card, file->lastCluster, kFatChainEnd);
+    CardFreeChain(card, firstNew);
+  }
+  const int flushed = CardFatEndBatch(card);
+  if (rc == 0) rc = flushed;
+  if (rc < 0) return rc;
+  if (!hadClusters) file->firstCluster = firstNew;
+  file->chainClusters += count;
+  file->lastCluster = last;
+  return 0;
+}
+
+int WriteEntryBack(CardImage* card, CardFile* file) {
+  file->entry.length = file->size;
+  file->entry.cluster = file->firstCluster;
+  CardTimeNow(file->entry.modified);
+  return CardWriteEntry(card, file->entryPlace, file->entry);
+}
+
+// Consecutive clusters from a chain index, at most `limit`: the run's first cluster and
+// its length. The file's cursor ends on the run's last cluster.
+int ClusterRun(CardImage* card, CardFile* file, uint32_t index, uint32_t limit,
+               uint32_t* first) {
+  int rc = ClusterAt(card, file, index, first);
+  if (rc <= 0) return rc;
+  uint32_t run = 1;
+  while (run < limit) {
+    uint32_t next;
+    if (CardChainNext(card, file->cursorCluster, &next) <= 0 || next != file->cursorCluster + 1)
+      break;
+    file->cursorCluster = next;
+    ++file->cursorIndex;
+    ++run;
+  }
+  return static_cast<int>(run);
+}
+
+}  // namespace
+
+int CardFreeChain(CardImage* card, uint32_t first) {
+  if (!CardClusterValid(card, first)) return 0;
+  CardFatBeginBatch(card);
+  uint32_t cluster = first;
+  int rc = 0;
+  // Each freed word ends the walk should the chain come back to it, so a loop ends too.
+  while (true) {
+    uint32_t next;
+    const int step = CardChainNext(card, cluster, &next);
+    uint32_t word;
+    if (step < 0 && (CardFatGet(card, cluster, &word) < 0 || FatIsFree(word))) break;
+    rc = CardFreeCluster(card, cluster);
+    if (rc < 0 || step <= 0) break;
+    cluster = next;
+  }
+  const int flushed = CardFatEndBatch(card);
+  return rc < 0 ? rc : flushed;
+}
+
+int CardOpenFile(CardImage* card, const char* path, int flags, CardFile* file) {
+  CardLookupResult found;
+  int rc = CardLookup(card, path, &found);
+  if (rc < 0) return rc;
+  std::memset(file, 0, sizeof *file);
+  const bool create = (flags & FIO_O_CREAT) != 0;
+  uint8_t now[8];
+  if (rc == 0 || !CardEntryLive(found.ref.entry)) {
+    if (!create) return -IO_ENOENT;
+    if (!CardNameValid(found.name)) return -IO_EINVAL;
+    CardTimeNow(now);
+    const CardDirEntry fresh = MakeCardDirEntry(kCardModeNewFile, 0, kCardNoCluster, found.name, now);
+    if (rc == 0) {
+      rc = CardAddEntry(card, &found.parent, fresh, &found.ref);
+    } else {
+      // A deleted entry of this name becomes the new file; its former clusters may
+      // belong to other files by now and are left alone.
+      found.ref.entry = fresh;
+      rc = CardWriteEntry(card, found.ref.place, fresh);
+    }
+    if (rc < 0) return rc;
+  } else {
+    if (found.ref.isRoot || CardEntryIsFolder(found.ref.entry)) return -IO_EISDIR;
+    if (!CardEntryIsFile(found.ref.entry)) return -IO_EINVAL;
+    if (flags & FIO_O_TRUNC) {
+      rc = CardFreeChain(card, found.ref.entry.cluster);
+      if (rc < 0) return rc;
+      CardTimeNow(now);
+      CardDirEntry emptied = found.ref.entry;
+      emptied.mode = kCardModeNewFile;
+      emptied.length = 0;
+      emptied.cluster = kCardNoCluster;
+      std::memcpy(emptied.created, now, 8);
+      std::memcpy(emptied.modified, now, 8);
+      rc = CardWriteEntry(card, found.ref.place, emptied);
+      if (rc < 0) return rc;
+      found.ref.entry = emptied;
+    }
+  }
+  file->entryPlace = found.ref.place;
+  file->entry = found.ref.entry;
+  file->flags = flags;
+  file->firstCluster = CardClusterValid(card, found.ref.entry.cluster) ? found.ref.entry.cluster
+                                                                       : kCardNoCluster;
+  // No file outgrows the card's data clusters, whatever its entry says.
+  const uint64_t most = uint64_t{card->sb.allocEnd} * kCardClusterLen;
+  file->size = file->firstCluster == kCardNoCluster ? 0
+               : found.ref.entry.length > most    ? static_cast<uint32_t>(most)
+                                                  : found.ref.entry.length;
+  file->cursorCluster = file->firstCluster;
+  return 0;
+}
+
+int CardReadFile(CardImage* card, CardFile* file, uint8_t* buffer, uint32_t length) {
+  if (!(file->flags & FIO_O_RDONLY)) return -IO_EBADF;
+  if (file->position >= file->size) return 0;
+  if (length > file->size - file->position) length = file->size - file->position;
+  uint32_t done = 0;
+  while (done < length) {
+    const uint32_t index = file->position / kCardClusterLen;
+    const uint32_t offset = file->position % kCardClusterLen;
+    const uint32_t left = length - done;
+    uint32_t cluster;
+    int rc;
+    uint32_t moved;
+    if (offset == 0 && left >= kCardClusterLen) {
+      rc = ClusterRun(card, file, index, left / kCardClusterLen < kCardRunClusters
+                                              ? left / kCardClusterLen : kCardRunClusters,
+                      &cluster);
+      if (rc <= 0) break;
+      moved = static_cast<uint32_t>(rc) * kCardClusterLen;
+      rc = CardReadClusters(card, card->sb.allocOffset + cluster, static_cast<uint32_t>(rc),
+                            buffer + done);
+    } else {
+      rc = ClusterAt(card, file, index, &cluster);
+      if (rc <= 0) break;
+      moved = kCardClusterLen - offset < left ? kCardClusterLen - offset : left;
+      rc = CardReadInCluster(card, card->sb.allocOffset + cluster, offset, buffer + done, moved);
+    }
+    if (rc < 0) return done > 0 ? static_cast<int>(done) : rc;
+    done += moved;
+    file->position += moved;
+  }
+  return static_cast<int>(done);
+}
+
+int CardWriteFile(CardImage* card, CardFile* file, const uint8_t* buffer, uint32_t length) {
+  if (!(file->flags & FIO_O_WRONLY)) return -IO_EBADF;
+  if (file->flags & FIO_O_APPEND) file->position = file->size;
+  if (length == 0) return 0;
+  const uint64_t end = uint64_t{file->position} + length;
+  const uint64_t limit = uint64_t{card->sb.allocEnd} * kCardClusterLen;
+  if (end > limit || end > 0x7FFFFFFF) return -IO_ENOSPC;
+  int rc = LearnChain(card, file);
+  if (rc < 0) return rc;
+  const uint32_t needed = static_cast<uint32_t>((end + kCardClusterLen - 1) / kCardClusterLen);
+  if (needed > file->chainClusters) {
+    rc = GrowChain(card, file, needed - file->chainClusters);
+    if (rc < 0) return rc;
+    if (file->cursorCluster == kCardNoCluster) {
+      file->cursorIndex = 0;
+      file->cursorCluster = file->firstCluster;
+    }
+  }
+  uint32_t done = 0;
+  uint8_t cluster[kCardClusterLen];
+  while (done < length) {
+    const uint32_t index = file->position / kCardClusterLen;
+    const uint32_t offset = file->position % kCardClusterLen;
+    const uint32_t left = length - done;
+    uint32_t at;
+    uint32_t moved;
+    if (offset == 0 && left >= kCardClusterLen) {
+      rc = ClusterRun(card, file, index, left / kCardClusterLen < kCardRunClusters
+                                              ? left / kCardClusterLen : kCardRunClusters,
+                      &at);
+      if (rc <= 0) return rc < 0 ? rc : -IO_EIO;
+      moved = static_cast<uint32_t>(rc) * kCardClusterLen;
+      rc = CardWriteClusters(card, card->sb.allocOffset + at, static_cast<uint32_t>(rc),
+                             buffer + done);
+    } else {
+      // Part of a cluster: read it, change the bytes, write the pages touched.
+      rc = ClusterAt(card, file, index, &at);
+      if (rc <= 0) return rc < 0 ? rc : -IO_EIO;
+      moved = kCardClusterLen - offset < left ? kCardClusterLen - offset : left;
+      const uint32_t abs = card->sb.allocOffset + at;
+      rc = CardReadClusters(card, abs, 1, cluster);
+      if (rc == 0) {
+        std::memcpy(cluster + offset, buffer + done, moved);
+        for (uint32_t page = offset / kCardPageLen; page <= (offset + moved - 1) / kCardPageLen &&
+                                                    rc == 0;
+             ++page)
+          rc = CardWritePage(card, abs * 2 + page, cluster + page * kCardPageLen);
+      }
+    }
+    if (rc < 0) return rc;
+    done += moved;
+    file->position += moved;
+  }
+  if (file->position > file->size) file->size = file->position;
+  rc = WriteEntryBack(card, file);
+  return rc < 0 ? rc : static_cast<int>(length);
+}
+
+int CardSeekFile(CardFile* file, int64_t offset, int whence) {
+  int64_t base;
+  switch (whence) {
+    case FIO_SEEK_SET: base = 0; break;
+    case FIO_SEEK_CUR: base = file->position; break;
+    case FIO_SEEK_END: base = file->size; break;
+    default: return -IO_EINVAL;
+  }
+  const int64_t target = base + offset;
+  if (target < 0 || target > file->size) return -IO_EINVAL;
+  file->position = static_cast<uint32_t>(target);
+  return static_cast<int>(target);
+}

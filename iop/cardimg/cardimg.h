@@ -1,0 +1,26 @@
+// The card-image module: device "vmc", serving card images mounted on units 0 and 1
+// ("vmc0:", "vmc1:") through the I/O manager.
+#pragma once
+
+// Requests of the device.
+constexpr int kVmcIoctlRecover = 0x564D4303;  // ioctl: bring back a deleted entry (full path)
+constexpr int kVmcDevctlClean = 0x564D4301;   // devctl: free every deleted chain's clusters
+constexpr int kVmcDevctlFreeBytes = 0x564D4302;  // devctl: free bytes of the card
+// devctl: check the card's structure without changing it; the problems go into the
+// reply buffer as lines of text, the result is their number.
+constexpr int kVmcDevctlCheck = 0x564D4304;
+
+// Results of the device.
+constexpr int kVmcFail = -1;
+constexpr int kVmcCannotOpenImage = -2;
+constexpr int kVmcShortSuperblock = -3;
+constexpr int kVmcNotPs2Card = -4;
+constexpr int kVmcNotFormatted = -5;
+constexpr int kVmcBadImageSize = -6;
+constexpr int kVmcNoImage = -7;
+constexpr int kVmcAlreadyMounted = -8;
+constexpr int kVmcNotSupported = -9;
+
+// Module entry (module table name "cardimg"): prints the version, replaces any earlier
+// "vmc" device and registers the device.
+int CardImgModuleStart(int argc, char** argv);

@@ -1,0 +1,331 @@
+// The "vmc" device: the card-image format served through the I/O manager. Each unit
+// holds one image reached by an I/O-manager descriptor; the operations check, in this
+// order, that the driver is initialised (-1), that the unit holds an image (-7) and that
+// it is formatted (-5), and report every other failure as -1.
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "iop/cardimg/card_file.h"
+#include "iop/cardimg/card_ops.h"
+#include "iop/cardimg/cardimg.h"
+#include "iop/cardimg/check.h"
+#include "iop/cardimg/fat.h"
+#include "iop/cardimg/format.h"
+#include "iop/platform/iomanx.h"
+#include "iop/platform/iop_stdio.h"
+#include "iop/platform/loadcore.h"
+
+namespace {
+
+constexpr int kUnits = 2;
+
+struct VmcUnit {
+  int fd = -1;             // the image's descriptor; negative when empty
+  CardImage* card = nullptr;
+  unsigned generation = 0;  // changes with every mount, so stale descriptors are refused
+};
+
+struct VmcDriver {
+  bool initialised = false;
+  VmcUnit units[kUnits];
+};
+
+VmcDriver driver;
+
+// What an open descriptor of the device holds.
+struct VmcOpenFile {
+  int unit;
+  unsigned generation;
+  CardFile file;
+};
+struct VmcOpenDir {
+  int unit;
+  unsigned generation;
+  CardDir dir;
+};
+
+int ImageRead(void* context, uint32_t offset, void* buffer, uint32_t length) {
+  const int fd = *static_cast<int*>(context);
+  if (iomanX_lseek(fd, static_cast<int>(offset), FIO_SEEK_SET) != static_cast<int>(offset))
+    return -1;
+  return iomanX_read(fd, buffer, static_cast<int>(length));
+}
+
+int ImageWrite(void* context, uint32_t offset, const void* buffer, uint32_t length) {
+  const int fd = *static_cast<int*>(context);
+  if (iomanX_lseek(fd, static_cast<int>(offset), FIO_SEEK_SET) != static_cast<int>(offset))
+    return -1;
+  return iomanX_write(fd, buffer, static_cast<int>(length));
+}
+
+void CloseUnit(VmcUnit& unit) {
+  if (unit.fd >= 0) iomanX_close(unit.fd);
+  unit.fd = -1;
+  delete unit.card;
+  unit.card = nullptr;
+  ++unit.generation;
+}
+
+// The common checks; on success *card is the unit's card.
+int CheckUnit(int unitNumber, bool needFormatted, CardImage** card) {
+  if (!driver.initialised) return kVmcFail;
+  if (unitNumber < 0 || unitNumber >= kUnits || driver.units[unitNumber].fd < 0)
+    return kVmcNoImage;
+  VmcUnit& unit = driver.units[unitNumber];
+  if (needFormatted && !unit.card->formatted) return kVmcNotFormatted;
+  *card = unit.card;
+  return 0;
+}
+
+int CheckFile(iop_file_t* f, CardImage** card) {
+  int rc = CheckUnit(f->unit, true, card);
+  if (rc < 0) return rc;
+  auto* open = static_cast<VmcOpenFile*>(f->privdata);
+  if (open == nullptr || open->unit != f->unit ||
+      open->generation != driver.units[f->unit].generation)
+    return kVmcFail;
+  return 0;
+}
+
+// Every failure of the format library is the device's general failure.
+int Result(int rc) { return rc < 0 ? kVmcFail : rc; }
+
+int VmcInit(iop_device_t*) {
+  if (!driver.initialised) {
+    for (VmcUnit& unit : driver.units) {
+      unit.fd = -1;
+      unit.card = nullptr;
+    }
+    driver.initialised = true;
+  }
+  return 0;
+}
+
+int VmcDeinit(iop_device_t*) {
+  if (!driver.initialised) return kVmcFail;
+  for (VmcUnit& unit : driver.units) CloseUnit(unit);
+  driver.initialised = false;
+  return 0;
+}
+
+int VmcFormat(iop_file_t* f, const char*, const char*, void*, int) {
+  CardImage* card;
+  const int rc = CheckUnit(f->unit, false, &card);
+  if (rc < 0) return rc;
+  // The unit keeps its state: a newly formatted image is used after mounting it again.
+  const bool wasFormatted = card->formatted;
+  const int formatted = CardFormat(card);
+  card->formatted = wasFormatted && formatted == 0;
+  return Result(formatted);
+}
+
+int VmcOpen(iop_file_t* f, const char* name, int flags, int) {
+  CardImage* card;
+  int rc = CheckUnit(f->unit, true, &card);
+  if (rc < 0) return rc;
+  auto* open = new (std::nothrow) VmcOpenFile{f->unit, driver.units[f->unit].generation, {}};
+  if (open == nullptr) return kVmcFail;
+  rc = CardOpenFile(card, name, flags, &open->file);
+  if (rc < 0) {
+    delete open;
+    return kVmcFail;
+  }
+  f->privdata = open;
+  return 1;
+}
+
+int VmcClose(iop_file_t* f) {
+  delete static_cast<VmcOpenFile*>(f->privdata);
+  f->privdata = nullptr;
+  return 0;
+}
+
+int VmcRead(iop_file_t* f, void* buf, int size) {
+  CardImage* card;
+  const int rc = CheckFile(f, &card);
+  if (rc < 0) return rc;
+  if (size < 0) return kVmcFail;
+  auto* open = static_cast<VmcOpenFile*>(f->privdata);
+  return Result(CardReadFile(card, &open->file, static_cast<uint8_t*>(buf),
+                             static_cast<uint32_t>(size)));
+}
+
+int VmcWrite(iop_file_t* f, void* buf, int size) {
+  CardImage* card;
+  const int rc = CheckFile(f, &card);
+  if (rc < 0) return rc;
+  if (size < 0) return kVmcFail;
+  auto* open = static_cast<VmcOpenFile*>(f->privdata);
+  return Result(CardWriteFile(card, &open->file, static_cast<const uint8_t*>(buf),
+                              static_cast<uint32_t>(size)));
+}
+
+int VmcLseek(iop_file_t* f, int offset, int whence) {
+  CardImage* card;
+  const int rc = CheckFile(f, &card);
+  if (rc < 0) return rc;
+  return Result(CardSeekFile(&static_cast<VmcOpenFile*>(f->privdata)->file, offset, whence));
+}
+
+int VmcIoctl(iop_file_t* f, int cmd, void* data) {
+  CardImage* card;
+  const int rc = CheckUnit(f->unit, true, &card);
+  if (rc < 0) return rc;
+  if (cmd != kVmcIoctlRecover || data == nullptr) return 0;
+  const char* path = static_cast<const char*>(data);
+  const char* colon = std::strchr(path, ':');
+  return Result(CardRecover(card, colon ? colon + 1 : path));
+}
+
+#define VMC_PATH_OP(call)                      \
+  CardImage* card;                             \
+  const int rc = CheckUnit(f->unit, true, &card); \
+  if (rc < 0) return rc;                       \
+  return Result(call)
+
+int VmcRemove(iop_file_t* f, const char* name) { VMC_PATH_OP(CardRemove(card, name)); }
+int VmcMkdir(iop_file_t* f, const char* name, int) { VMC_PATH_OP(CardMkdir(card, name)); }
+int VmcRmdir(iop_file_t* f, const char* name) { VMC_PATH_OP(CardRmdir(card, name)); }
+int VmcGetstat(iop_file_t* f, const char* name, iox_stat_t* stat) {
+  VMC_PATH_OP(CardGetStat(card, name, stat));
+}
+int VmcChstat(iop_file_t* f, const char* name, iox_stat_t* stat, unsigned int mask) {
+  VMC_PATH_OP(CardChStat(card, name, stat, mask));
+}
+int VmcRename(iop_file_t* f, const char* oldName, const char* newName) {
+  VMC_PATH_OP(CardRename(card, oldName, newName));
+}
+#undef VMC_PATH_OP
+
+int VmcDopen(iop_file_t* f, const char* name) {
+  CardImage* card;
+  int rc = CheckUnit(f->unit, true, &card);
+  if (rc < 0) return rc;
+  auto* open = new (std::nothrow) VmcOpenDir{f->unit, driver.units[f->unit].generation, {}};
+  if (open == nullptr) return kVmcFail;
+  rc = CardOpenDir(card, name, &open->dir);
+  if (rc < 0) {
+    delete open;
+    return kVmcFail;
+  }
+  f->privdata = open;
+  return 1;
+}
+
+int VmcDclose(iop_file_t* f) {
+  delete static_cast<VmcOpenDir*>(f->privdata);
+  f->privdata = nullptr;
+  return 0;
+}
+
+int VmcDread(iop_file_t* f, iox_dirent_t* entry) {
+  CardImage* card;
+  const int rc = CheckUnit(f->unit, true, &card);
+  if (rc < 0) return rc;
+  auto* open = static_cast<VmcOpenDir*>(f->privdata);
+  if (open == nullptr || open->generation != driver.units[f->unit].generation) return kVmcFail;
+  CardDirEntry found;
+  if (CardReadDir(card, &open->dir, &found) <= 0) return kVmcFail;  // none left
+  CardStatOfEntry(found, &entry->stat);
+  std::memset(entry->name, 0, sizeof entry->name);
+  std::memcpy(entry->name, found.name, std::strlen(found.name));
+  return 1;
+}
+
+int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
+  if (f->unit < 0 || f->unit >= kUnits) return kVmcNoImage;
+  VmcUnit& unit = driver.units[f->unit];
+  if (unit.fd >= 0) return kVmcAlreadyMounted;
+  if (devname == nullptr) return kVmcCannotOpenImage;
+  const int fd = iomanX_open(devname, FIO_O_RDWR, 0666);
+  if (fd < 0) return kVmcCannotOpenImage;
+  auto* card = new (std::nothrow) CardImage;
+  if (card == nullptr) {
+    iomanX_close(fd);
+    return kVmcFail;
+  }
+  unit.fd = fd;
+  unit.card = card;
+  ++unit.generation;
+  const int size = iomanX_lseek(fd, 0, FIO_SEEK_END);
+  const CardImageIo io{&unit.fd, ImageRead, ImageWrite};
+  const int rc = size < 0 ? kVmcShortSuperblock
+                          : CardMountImage(card, io, static_cast<uint32_t>(size), true);
+  if (rc < 0) {
+    CloseUnit(unit);
+    return rc;
+  }
+  return 0;
+}
+
+int VmcUmount(iop_file_t* f, const char*) {
+  if (f->unit >= 0 && f->unit < kUnits) CloseUnit(driver.units[f->unit]);
+  return 0;
+}
+
+// The check's report: lines of text into the caller's buffer, cut to fit.
+struct ReportBuffer {
+  char* text;
+  unsigned size;
+  unsigned used;
+};
+
+void AppendLine(void* context, const char* line) {
+  auto* report = static_cast<ReportBuffer*>(context);
+  if (report->text == nullptr || report->size == 0) return;
+  for (const char* p = line; *p != '\0' && report->used + 2 < report->size; ++p)
+    report->text[report->used++] = *p;
+  if (report->used + 1 < report->size) report->text[report->used++] = '\n';
+  report->text[report->used] = '\0';
+}
+
+int VmcDevctl(iop_file_t* f, const char*, int cmd, void*, unsigned int, void* buf,
+              unsigned int buflen) {
+  CardImage* card;
+  const int rc = CheckUnit(f->unit, true, &card);
+  if (rc < 0) return rc;
+  switch (cmd) {
+    case kVmcDevctlClean: return Result(CardCleanFat(card));
+    case kVmcDevctlFreeBytes: {
+      const int free = CardCountFreeClusters(card);
+      if (free < 0) return kVmcFail;
+      const long long bytes = static_cast<long long>(free) * kCardClusterLen;
+      return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+    }
+    case kVmcDevctlCheck: {
+      ReportBuffer report{static_cast<char*>(buf), buflen, 0};
+      if (report.text != nullptr && buflen > 0) report.text[0] = '\0';
+      return CardCheck(card, AppendLine, &report);
+    }
+    default: return 0;
+  }
+}
+
+int VmcNotSupported() { return kVmcNotSupported; }
+int VmcChdir(iop_file_t*, const char*) { return VmcNotSupported(); }
+int VmcSync(iop_file_t*, const char*, int) { return VmcNotSupported(); }
+int64_t VmcLseek64(iop_file_t*, int64_t, int) { return VmcNotSupported(); }
+int VmcSymlink(iop_file_t*, const char*, const char*) { return VmcNotSupported(); }
+int VmcReadlink(iop_file_t*, const char*, char*, unsigned int) { return VmcNotSupported(); }
+int VmcIoctl2(iop_file_t*, int, void*, unsigned int, void*, unsigned int) {
+  return VmcNotSupported();
+}
+
+iop_device_ops_t vmcOps = {
+    VmcInit,   VmcDeinit, VmcFormat,  VmcOpen,    VmcClose,   VmcRead,    VmcWrite,
+    VmcLseek,  VmcIoctl,  VmcRemove,  VmcMkdir,   VmcRmdir,   VmcDopen,   VmcDclose,
+    VmcDread,  VmcGetstat, VmcChstat, VmcRename,  VmcChdir,   VmcSync,    VmcMount,
+    VmcUmount, VmcLseek64, VmcDevctl, VmcSymlink, VmcReadlink, VmcIoctl2,
+};
+
+iop_device_t vmcDevice = {"vmc", IOP_DT_FS | IOP_DT_FSEXT, 1, "Virtual Memory Card s_Vmc_Driver",
+                          &vmcOps};
+
+}  // namespace
+
+int CardImgModuleStart(int, char**) {
+  iop_printf("cardimgfs: Version 1.2\n");
+  DelDrv("vmc");
+  return AddDrv(&vmcDevice) == 0 ? MODULE_RESIDENT_END : MODULE_NO_RESIDENT_END;
+}
