@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "console/gs_standin.h"
+#include "console/pad_standin.h"
 #include "main/config/ip_config.h"
+#include "main/platform/libkbd.h"
+#include "main/platform/libpad.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/fake_device.h"
 
@@ -66,7 +70,18 @@ struct StartupTest : ConsoleFixture {
     PowerOn();
     std::string argument = bootPath;
     char* argv[] = {argument.data(), nullptr};
+    // The run ends at the screen the main loop shows: Cross pressed and released on
+    // alternate frames closes it.
+    GsSetVsyncHook([] {
+      static int frames = 0;
+      if (++frames % 2)
+        PadStandinPress(0, PAD_CROSS);
+      else
+        PadStandinRelease(0, PAD_CROSS);
+    });
     KestrelMain(1, argv);
+    GsSetVsyncHook(nullptr);
+    PadStandinSetPressed(0, 0);
   }
   const IopModuleStart* FindStart(const std::string& name) {
     for (const auto& start : IopModuleStartLog())
@@ -238,6 +253,7 @@ TEST_F(ModuleLoaderTest, OnlyAKeyMapOfExactly1536BytesReachesTheKeyboardDriver) 
       EXPECT_TRUE(ioctls.empty());
     }
     EXPECT_TRUE(moduleFlags.keyboardStarted);
+    PS2KbdClose();  // the keyboard client keeps its descriptor until it is closed
     EXPECT_EQ(IomanOpenDescriptorCount(), 0);
   }
   CurrentSettings().USBKBD_USED = 0;
