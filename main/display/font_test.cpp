@@ -17,7 +17,7 @@ using FontTest = DisplayFixture;
 // A font file of the accepted layout: header fields at their offsets, then glyph g of
 // character c (32..255) filled with the byte (c & 0x7F) | 1.
 std::string FontFile(size_t size = 4602) {
-  std::string file(size, '\0');
+  std::string file(size < 100 ? 100 : size, '\0');
   file[0] = 0x00;
   file[1] = 0x02;
   file[70] = 0x60;
@@ -28,6 +28,7 @@ std::string FontFile(size_t size = 4602) {
       const size_t at = 1018 + static_cast<size_t>(c - 32) * 16 + r;
       if (at < file.size()) file[at] = static_cast<char>((c & 0x7F) | 1);
     }
+  file.resize(size);  // a short file keeps only the start of its header
   return file;
 }
 
