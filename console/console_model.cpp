@@ -114,27 +114,25 @@ std::string ConsoleFolderPath(const std::string& relative) {
 
 const ConsoleSettings& CurrentConsoleSettings() { return current; }
 
+// A folder without console.ini is new: it gets the model's defaults (the settings file,
+// the USB and host folders, two formatted memory cards and an empty disk).
 int LoadConsoleSettings(ConsoleSettings& settings) {
-  int fresh = 0;
-  if (!FolderExists(settings.folder)) {
-    if (mkdir(settings.folder.c_str(), 0777) != 0) {
-      std::fprintf(stderr, "kestrel: cannot create the console folder %s: %s\n",
-                   settings.folder.c_str(), std::strerror(errno));
-      return -1;
-    }
-    fresh = 1;
-    settings.freshFolder = true;
-    for (const char* sub : {"mass", "host"})
-      mkdir((settings.folder + "/" + sub).c_str(), 0777);
+  if (!FolderExists(settings.folder) && mkdir(settings.folder.c_str(), 0777) != 0) {
+    std::fprintf(stderr, "kestrel: cannot create the console folder %s: %s\n",
+                 settings.folder.c_str(), std::strerror(errno));
+    return -1;
   }
   const std::string ini = settings.folder + "/console.ini";
-  if (ReadIni(ini, settings) < 0) {
-    if (std::FILE* file = std::fopen(ini.c_str(), "w")) {
-      std::fputs(kDefaultIni, file);
-      std::fclose(file);
-    }
+  if (ReadIni(ini, settings) == 0) return 0;
+  settings.freshFolder = true;
+  for (const char* sub : {"mass", "host"}) mkdir((settings.folder + "/" + sub).c_str(), 0777);
+  if (std::FILE* file = std::fopen(ini.c_str(), "w")) {
+    std::fputs(kDefaultIni, file);
+    std::fclose(file);
+  } else {
+    std::fprintf(stderr, "kestrel: cannot write %s: %s\n", ini.c_str(), std::strerror(errno));
   }
-  return fresh;
+  return 1;
 }
 
 int ConsolePowerOn(const ConsoleSettings& settings) {

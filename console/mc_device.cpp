@@ -2,26 +2,13 @@
 // registered as a device of the older kind (no extended operations), so the fio layer
 // hands the memory-card mode words (0x8427 a folder, 0x8417 a file ...) through as they
 // are; results are I/O error codes.
-#include <cstring>
-#include <new>
-
 #include "console/mc_service.h"
-#include "iop/cardimg/card_file.h"
-#include "iop/cardimg/card_ops.h"
+#include "iop/cardimg/card_handle.h"
 #include "iop/cardimg/format.h"
 #include "iop/platform/iomanx.h"
 #include "iop/platform/loadcore.h"
 
 namespace {
-
-struct McOpenFile {
-  unsigned generation;
-  CardFile file;
-};
-struct McOpenDir {
-  unsigned generation;
-  CardDir dir;
-};
 
 // The formatted card of the descriptor's slot: -ENXIO for an empty slot, -EIO for a card
 // without a file system.
@@ -31,59 +18,67 @@ int SlotCard(int port, CardImage** card) {
   return (*card)->formatted ? 0 : -IO_EIO;
 }
 
-template <typename Open>
-int OpenCard(iop_file_t* f, CardImage** card, Open** open) {
+// The card and state behind an open file or folder.
+int HandleCard(iop_file_t* f, bool folder, CardImage** card, CardHandle** handle) {
   const int rc = SlotCard(f->unit, card);
   if (rc < 0) return rc;
-  *open = static_cast<Open*>(f->privdata);
-  if (*open == nullptr || (*open)->generation != McSlotGeneration(f->unit)) return -IO_EBADF;
+  *handle = CardHandleOf(f->privdata, folder, McSlotGeneration(f->unit));
+  return *handle == nullptr ? -IO_EBADF : 0;
+}
+
+int OpenHandle(iop_file_t* f, const char* name, int flags, bool folder) {
+  CardImage* card;
+  int rc = SlotCard(f->unit, &card);
+  if (rc < 0) return rc;
+  CardHandle* handle;
+  rc = CardHandleOpen(card, name, flags, folder, McSlotGeneration(f->unit), &handle);
+  if (rc < 0) return rc;
+  f->privdata = handle;
   return 0;
 }
 
 int McOpen(iop_file_t* f, const char* name, int flags, int) {
-  CardImage* card;
-  int rc = SlotCard(f->unit, &card);
-  if (rc < 0) return rc;
-  auto* open = new (std::nothrow) McOpenFile{McSlotGeneration(f->unit), {}};
-  if (open == nullptr) return -IO_ENOMEM;
-  rc = CardOpenFile(card, name, flags, &open->file);
-  if (rc < 0) {
-    delete open;
-    return rc;
-  }
-  f->privdata = open;
-  return 0;
+  return OpenHandle(f, name, flags, false);
 }
 
+int McDopen(iop_file_t* f, const char* name) { return OpenHandle(f, name, 0, true); }
+
 int McClose(iop_file_t* f) {
-  delete static_cast<McOpenFile*>(f->privdata);
-  f->privdata = nullptr;
+  CardHandleClose(&f->privdata);
   return 0;
 }
 
 int McRead(iop_file_t* f, void* buf, int size) {
   CardImage* card;
-  McOpenFile* open;
-  const int rc = OpenCard(f, &card, &open);
+  CardHandle* handle;
+  const int rc = HandleCard(f, false, &card, &handle);
   if (rc < 0) return rc;
-  return CardReadFile(card, &open->file, static_cast<uint8_t*>(buf), static_cast<uint32_t>(size));
+  return CardReadFile(card, &handle->file, static_cast<uint8_t*>(buf), static_cast<uint32_t>(size));
 }
 
 int McWrite(iop_file_t* f, void* buf, int size) {
   CardImage* card;
-  McOpenFile* open;
-  const int rc = OpenCard(f, &card, &open);
+  CardHandle* handle;
+  const int rc = HandleCard(f, false, &card, &handle);
   if (rc < 0) return rc;
-  return CardWriteFile(card, &open->file, static_cast<const uint8_t*>(buf),
+  return CardWriteFile(card, &handle->file, static_cast<const uint8_t*>(buf),
                        static_cast<uint32_t>(size));
 }
 
 int McLseek(iop_file_t* f, int offset, int whence) {
   CardImage* card;
-  McOpenFile* open;
-  const int rc = OpenCard(f, &card, &open);
+  CardHandle* handle;
+  const int rc = HandleCard(f, false, &card, &handle);
   if (rc < 0) return rc;
-  return CardSeekFile(&open->file, offset, whence);
+  return CardSeekFile(&handle->file, offset, whence);
+}
+
+int McDread(iop_file_t* f, iox_dirent_t* entry) {
+  CardImage* card;
+  CardHandle* handle;
+  const int rc = HandleCard(f, true, &card, &handle);
+  if (rc < 0) return rc;
+  return CardHandleReadDir(card, handle, entry);
 }
 
 int McRemove(iop_file_t* f, const char* name) {
@@ -102,41 +97,6 @@ int McMkdir(iop_file_t* f, const char* name, int) {
   CardImage* card;
   const int rc = SlotCard(f->unit, &card);
   return rc < 0 ? rc : CardMkdir(card, name);
-}
-
-int McDopen(iop_file_t* f, const char* name) {
-  CardImage* card;
-  int rc = SlotCard(f->unit, &card);
-  if (rc < 0) return rc;
-  auto* open = new (std::nothrow) McOpenDir{McSlotGeneration(f->unit), {}};
-  if (open == nullptr) return -IO_ENOMEM;
-  rc = CardOpenDir(card, name, &open->dir);
-  if (rc < 0) {
-    delete open;
-    return rc;
-  }
-  f->privdata = open;
-  return 0;
-}
-
-int McDclose(iop_file_t* f) {
-  delete static_cast<McOpenDir*>(f->privdata);
-  f->privdata = nullptr;
-  return 0;
-}
-
-int McDread(iop_file_t* f, iox_dirent_t* entry) {
-  CardImage* card;
-  McOpenDir* open;
-  int rc = OpenCard(f, &card, &open);
-  if (rc < 0) return rc;
-  CardDirEntry found;
-  rc = CardReadDir(card, &open->dir, &found);
-  if (rc <= 0) return rc;
-  CardStatOfEntry(found, &entry->stat);
-  std::memset(entry->name, 0, sizeof entry->name);
-  std::memcpy(entry->name, found.name, std::strlen(found.name));
-  return 1;
 }
 
 int McGetstat(iop_file_t* f, const char* name, iox_stat_t* stat) {
@@ -167,7 +127,7 @@ int McDeinit(iop_device_t*) { return 0; }
 
 iop_device_ops_t mcOps = {
     McInit,   McDeinit, McFormat, McOpen,   McClose,   McRead,   McWrite,   McLseek,
-    nullptr,  McRemove, McMkdir,  McRmdir,  McDopen,   McDclose, McDread,   McGetstat,
+    nullptr,  McRemove, McMkdir,  McRmdir,  McDopen,   McClose,  McDread,   McGetstat,
     McChstat, McRename,
 };
 

@@ -145,8 +145,11 @@ int ListInto(CardImage* card, int maxEntries, sceMcTblGetDir* table) {
 int mcInit(int type) {
   IopLockGuard lock;
   if (type != MC_TYPE_MC || IopFindResidentModule("mcserv") <= 0) return -1;
+  // A new binding to the server: descriptors of an earlier one are gone with it.
+  for (McFileSlot& slot : library.files) slot.used = false;
   library.initialised = true;
   library.pending = false;
+  library.listPort = -1;
   return 0;
 }
 

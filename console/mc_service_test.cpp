@@ -28,8 +28,8 @@ struct McServiceTest : ::testing::Test {
   ConsoleSettings settings;
   void PowerOn(bool fresh) {
     settings.folder = temp.path;
+    settings.freshFolder = fresh;
     ASSERT_EQ(ConsolePowerOn(settings), 0);
-    McServicePowerOn(settings, fresh);
     ASSERT_EQ(mcInit(MC_TYPE_MC), 0);
   }
   void TearDown() override {
@@ -214,15 +214,15 @@ TEST_F(McServiceTest, ServicesNeedTheirModules) {
     ASSERT_GT(IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr,
                                   &result), 0);
   }
-  EXPECT_GE(fioDopen("mc0:/"), 0) << "the device is back with mcman";
+  const int dir = fioDopen("mc0:/");
+  EXPECT_GE(dir, 0) << "the device is back with mcman";
+  fioDclose(dir);
   EXPECT_EQ(mcInit(MC_TYPE_MC), -1) << "the library waits for mcserv";
-  IomanReset();
 }
 
 TEST_F(McServiceTest, CardsKeepTheirFilesAndOpenAsCardImages) {
   PowerOn(true);
   EXPECT_EQ(WriteCardFile(0, "/keep.dat", "kept"), 4);
-  McServicePowerOff();
   ConsolePowerOff();
   PowerOn(false);
   std::vector<sceMcTblGetDir> table(8);
@@ -246,6 +246,37 @@ TEST_F(McServiceTest, CardsKeepTheirFilesAndOpenAsCardImages) {
   EXPECT_STREQ(buffer, "kept");
   fileXioClose(fd);
   EXPECT_EQ(fileXioUmount("vmc1:"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(McServiceTest, CardImageStoredOnAMemoryCardMountsThroughIt) {
+  PowerOn(true);
+  const int fd = fioOpen("mc0:/small.ps2", FIO_O_WRONLY | FIO_O_CREAT);
+  ASSERT_GE(fd, 0);
+  const std::string zeros(512 * 1024, '\0');
+  ASSERT_EQ(fioWrite(fd, zeros.data(), static_cast<int>(zeros.size())), 512 * 1024);
+  fioClose(fd);
+  const std::vector<unsigned char> image = MakeIopModuleImage("cardimg");
+  int result;
+  ASSERT_GT(IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr,
+                                &result), 0);
+  ASSERT_EQ(fileXioMount("vmc0:", "mc0:/small.ps2", 0), 0);
+  ASSERT_EQ(fileXioFormat("vmc0:", nullptr, nullptr, 0), 0);
+  ASSERT_EQ(fileXioUmount("vmc0:"), 0);
+  ASSERT_EQ(fileXioMount("vmc0:", "mc0:/small.ps2", 0), 0);
+  const int inner = fileXioOpen("vmc0:/inner.txt", FIO_O_WRONLY | FIO_O_CREAT);
+  ASSERT_GT(inner, 0);
+  EXPECT_EQ(fileXioWrite(inner, "nested", 6), 6);
+  fileXioClose(inner);
+  EXPECT_EQ(fileXioDevctl("vmc0:", kVmcDevctlCheck, nullptr, 0, nullptr, 0), 0);
+  EXPECT_EQ(fileXioUmount("vmc0:"), 0);
+  // The outer card is sound too.
+  io_stat_t stat;
+  ASSERT_EQ(fioGetstat("mc0:/small.ps2", &stat), 0);
+  EXPECT_EQ(stat.size, 512u * 1024);
 }
 
 }  // namespace

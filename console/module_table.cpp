@@ -4,6 +4,10 @@
 #include "console/kbd_standin.h"
 #include "console/mc_service.h"
 #include "console/pfs_standin.h"
+<<<<<<< HEAD
+=======
+#include "console/kbd_standin.h"
+>>>>>>> main
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"

@@ -50,10 +50,18 @@ int maxMounts = 1;
 int maxOpen = 1;
 int openCount = 0;
 
-HostFolderDevice StatLayout() {
+// Status in the extended layout; the creation time is the host file's birth time where
+// the host file system keeps one (its change time otherwise).
+void FillStat(const std::string& path, struct stat info, iox_stat_t* stat) {
+  struct statx extended {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
+      (extended.stx_mask & STATX_BTIME)) {
+    info.st_ctim.tv_sec = extended.stx_btime.tv_sec;
+    info.st_ctim.tv_nsec = extended.stx_btime.tv_nsec;
+  }
   HostFolderDevice layout;
   layout.extendedStat = true;
-  return layout;
+  FillHostFolderStat(layout, info, stat);
 }
 
 uint64_t ZonesOf(uint64_t bytes) { return 1 + (bytes + kPfsZoneSize - 1) / kPfsZoneSize; }
@@ -392,7 +400,7 @@ int PfsDread(iop_file_t* file, iox_dirent_t* entry) {
     // Symbolic links are not part of a partition's file system.
     if (lstat((open->path + "/" + next->d_name).c_str(), &info) != 0) continue;
     if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
-    FillHostFolderStat(StatLayout(), info, &entry->stat);
+    FillStat(open->path + "/" + next->d_name, info, &entry->stat);
     std::memcpy(entry->name, next->d_name, length + 1);
     return static_cast<int>(length);
   }
@@ -405,7 +413,7 @@ int PfsGetstat(iop_file_t* file, const char* name, iox_stat_t* stat) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return ConsoleErrorFromErrno(errno);
   if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) return -IO_ENOENT;
-  FillHostFolderStat(StatLayout(), info, stat);
+  FillStat(path, info, stat);
   return 0;
 }
 

@@ -1,9 +1,10 @@
 #include "console/pfs_standin.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include "iop/apadisk/apa_test_support.h"
+#include "tests/support/hdd_image.h"
 
 namespace {
 
@@ -69,6 +70,12 @@ TEST_F(PfsStandin, FilesAndFoldersLiveBesideTheImage) {
   EXPECT_EQ(stat.mode & FIO_S_IFMT, FIO_S_IFREG);
   EXPECT_EQ(stat.size, 20000u);
   EXPECT_GE(stat.mtime[6] | (stat.mtime[7] << 8), 2024);
+  // Modification and creation times are told apart.
+  const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, (image + ".pfs/+DATA/APPS/X.ELF").c_str(), times, 0), 0);
+  ASSERT_EQ(iomanX_getstat("pfs0:/APPS/X.ELF", &stat), 0);
+  EXPECT_EQ(stat.mtime[6] | (stat.mtime[7] << 8), 2001);
+  EXPECT_GE(stat.ctime[6] | (stat.ctime[7] << 8), 2024);
 
   ASSERT_EQ(iomanX_rename("pfs0:/APPS/X.ELF", "pfs0:/APPS/Y.ELF"), 0);
   EXPECT_EQ(ReadFile("pfs0:/APPS/Y.ELF").size(), 256u);

@@ -108,7 +108,7 @@ std::string romVersion;
 
 const char* RomVersionText() {
   // Version 2.20, the region letter, 'C' for a retail console, the ROM's date.
-  romVersion = std::string("0220") + CurrentConsoleSettings().region + "C20060905\n";
+  romVersion = std::string("0220") + CurrentConsoleSettings().region + "C20060905";
   return romVersion.c_str();
 }
 

@@ -4,5 +4,5 @@
 
 // Registers the devices the ROM provides at every IOP boot.
 void RegisterRomResidentDevices();
-// The 16-byte ROMVER text for the current region ("0220AC20060905\n"-like).
+// The 16-byte ROMVER text for the current region ("0220AC20060905": version, region, C for a retail console, date).
 const char* RomVersionText();

@@ -300,9 +300,15 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
                const std::vector<std::string>& args) {
   // The image's folder becomes a device of its own, so the image is reached the way the
   // console reaches any file.
-  const size_t slash = imagePath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : imagePath.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
+  // An existing image is named by its real path, so that a link to it works too.
+  std::string path = imagePath;
+  if (char* resolved = realpath(imagePath.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   char* real = realpath(folder.c_str(), nullptr);
   if (real == nullptr || name.empty()) {
     std::free(real);

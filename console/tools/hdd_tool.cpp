@@ -1,6 +1,8 @@
 // `kestrel hdd IMAGE COMMAND [ARGS]`: the disk command line. It attaches the image to the
 // ATA stand-in, starts the partition driver on it through the IOP model and works through
 // the "hdd0:" device, so that what it writes is exactly what the console's driver writes.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +156,11 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     if (bytes < 512) {
       std::fprintf(stderr, "kestrel hdd: create: \"%s\" is not a size\n", argv[0]);
       return 2;
+    }
+    struct stat existing;
+    if (stat(image.c_str(), &existing) == 0) {
+      std::fprintf(stderr, "kestrel hdd: create: %s exists; remove it first\n", image.c_str());
+      return 1;
     }
     if (AtaCreateImage(image, bytes) != 0) {
       std::fprintf(stderr, "kestrel hdd: cannot create %s\n", image.c_str());

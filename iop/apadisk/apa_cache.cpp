@@ -37,6 +37,15 @@ ApaCacheBuffer* TakeFree(ApaCache& cache) {
   return best;
 }
 
+ApaCacheBuffer* Claim(ApaCacheBuffer* buffer, int unit, uint32_t sector, bool dirty) {
+  buffer->unit = unit;
+  buffer->sector = sector;
+  buffer->refs = 1;
+  buffer->dirty = dirty;
+  buffer->valid = true;
+  return buffer;
+}
+
 void RecordErrorSector(const ApaDisk& disk, uint32_t sector) {
   uint8_t bytes[kApaSectorSize];
   std::memset(bytes, 0, sizeof bytes);
@@ -83,12 +92,7 @@ ApaCacheBuffer* ApaCacheGet(ApaCache& cache, const ApaDisk& disk, uint32_t secto
     return nullptr;
   }
   ApaHeaderFromBytes(bytes, buffer->header);
-  buffer->unit = disk.unit;
-  buffer->sector = sector;
-  buffer->refs = 1;
-  buffer->dirty = false;
-  buffer->valid = true;
-  return buffer;
+  return Claim(buffer, disk.unit, sector, false);
 }
 
 ApaCacheBuffer* ApaCacheGetNew(ApaCache& cache, const ApaDisk& disk, uint32_t sector, int* error) {
@@ -103,12 +107,7 @@ ApaCacheBuffer* ApaCacheGetNew(ApaCache& cache, const ApaDisk& disk, uint32_t se
     return nullptr;
   }
   ApaClearHeader(buffer->header, sector);
-  buffer->unit = disk.unit;
-  buffer->sector = sector;
-  buffer->refs = 1;
-  buffer->dirty = true;
-  buffer->valid = true;
-  return buffer;
+  return Claim(buffer, disk.unit, sector, true);
 }
 
 void ApaCacheRelease(ApaCache& cache, ApaCacheBuffer* buffer) {

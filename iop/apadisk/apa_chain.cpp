@@ -158,7 +158,10 @@ int ApaFindPartition(ApaCache& cache, const ApaDisk& disk, const char* id, uint3
 int ApaAllocateInCache(ApaHeld& held, const ApaDisk& disk, const ApaNewPartition& request,
                        uint32_t* start) {
   const uint32_t size = request.size;
-  if (!ApaIsPowerOfTwo(size) || size > disk.maxPartitionSize) return -IO_EINVAL;
+  // A partition must at least hold its reserved area and the file-system start behind
+  // it (only disks far below the smallest console disk have smaller maximum sizes).
+  if (!ApaIsPowerOfTwo(size) || size > disk.maxPartitionSize || size < 2 * kApaDataStart)
+    return -IO_EINVAL;
   int error = 0;
   ApaCacheBuffer* header0 = Hold(held, disk, 0, &error);
   if (header0 == nullptr) return error;

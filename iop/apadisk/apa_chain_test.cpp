@@ -1,18 +1,11 @@
 // Allocation, freeing and format, through the driver on a sparse 40 GB image.
 #include <gtest/gtest.h>
 
-#include "iop/apadisk/apa_test_support.h"
+#include "tests/support/hdd_image.h"
 
 namespace {
 
 using Chain = std::vector<ChainEntry>;
-
-int Create(const char* path) {
-  const int fd = iomanX_open(path, FIO_O_RDWR | FIO_O_CREAT);
-  if (fd < 0) return fd;
-  iomanX_close(fd);
-  return 0;
-}
 
 ChainEntry Pfs(uint32_t start, uint32_t length, const char* id) {
   return {start, length, kApaTypePfs, 0, id, 0};

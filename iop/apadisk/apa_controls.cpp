@@ -160,7 +160,12 @@ int ApaDevctl(iop_file_t* file, const char*, int cmd, void* arg, unsigned int ar
   // The rest works on the chain.
   if (disk.status != kApaStatusReady) return -IO_ENODEV;
   switch (cmd) {
-    case kApaDevctlSwapTmp: return SwapWithTmp(disk, arg == nullptr ? "" : static_cast<const char*>(arg));
+    case kApaDevctlSwapTmp: {
+      // The path need not end in a NUL within the argument.
+      char path[2 * kApaIdSize + 2] = {};
+      if (arg != nullptr) std::memcpy(path, arg, arglen < sizeof path - 1 ? arglen : sizeof path - 1);
+      return SwapWithTmp(disk, path);
+    }
     case kApaDevctlSetMbrSystem: return SetSystemArea(disk, arg, arglen);
     case kApaDevctlGetErrorPartition: return DamagedPartitionName(disk, buf, buflen);
     default: return -IO_EINVAL;

@@ -6,18 +6,11 @@
 
 #include <functional>
 
-#include "iop/apadisk/apa_test_support.h"
+#include "tests/support/hdd_image.h"
 
 namespace {
 
 constexpr uint64_t kDisk32G = 32ull << 30;  // the smallest disk with 512 MB partitions
-
-int Create(const char* path) {
-  const int fd = iomanX_open(path, FIO_O_RDWR | FIO_O_CREAT);
-  if (fd < 0) return fd;
-  iomanX_close(fd);
-  return 0;
-}
 
 struct PowerLossCase {
   const char* name;

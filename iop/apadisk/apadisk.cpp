@@ -38,6 +38,12 @@ int ReadyDiskOf(iop_file_t* file, ApaDisk** disk) {
   return *disk == nullptr ? -IO_ENODEV : 0;
 }
 
+// The ready disk and the parsed path of a request that names a partition.
+int NamedRequest(iop_file_t* file, const char* name, ApaDisk** disk, ApaPathRequest* request) {
+  if (ReadyDiskOf(file, disk) != 0) return -IO_ENODEV;
+  return ApaParsePath(name, request);
+}
+
 void PowerOffFlush(void*) {
   iop_printf("hdd flush cache\n");
   sceAtaFlushCache(0);
@@ -154,9 +160,8 @@ int DeviceLseek(iop_file_t* file, int offset, int whence) {
 int DeviceRemove(iop_file_t* file, const char* name) {
   ApaSemaphoreGuard guard;
   ApaDisk* disk = nullptr;
-  if (ReadyDiskOf(file, &disk) != 0) return -IO_ENODEV;
   ApaPathRequest request;
-  const int parsed = ApaParsePath(name, &request);
+  const int parsed = NamedRequest(file, name, &disk, &request);
   if (parsed != 0) return parsed;
   if (ApaFindOpen(file->unit, request.id) != nullptr) return -IO_EBUSY;
   if (std::strncmp(request.id, "__", 2) == 0) return -IO_EACCES;
@@ -228,9 +233,8 @@ int DeviceDread(iop_file_t* file, iox_dirent_t* entry) {
 int DeviceGetstat(iop_file_t* file, const char* name, iox_stat_t* stat) {
   ApaSemaphoreGuard guard;
   ApaDisk* disk = nullptr;
-  if (ReadyDiskOf(file, &disk) != 0) return -IO_ENODEV;
   ApaPathRequest request;
-  const int parsed = ApaParsePath(name, &request);
+  const int parsed = NamedRequest(file, name, &disk, &request);
   if (parsed != 0) return parsed;
   uint32_t start = 0;
   int rc = ApaFindPartition(driver.cache, *disk, request.id, &start);

@@ -9,7 +9,7 @@
 #include "iop/platform/loadcore.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apa_journal.h"
-#include "iop/apadisk/apa_test_support.h"
+#include "tests/support/hdd_image.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ bool Printed(const std::string& text) { return IopConsoleText().find(text) != st
 
 int Devctl(int cmd, void* arg = nullptr, unsigned arglen = 0, void* buf = nullptr, unsigned buflen = 0) {
   return iomanX_devctl("hdd0:", cmd, arg, arglen, buf, buflen);
-}
-
-int Create(const std::string& path) {
-  const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
-  if (fd < 0) return fd;
-  iomanX_close(fd);
-  return 0;
 }
 
 // Reads or rewrites one header of the image directly.
@@ -400,10 +393,13 @@ TEST_F(ApaDevice, JournalWithEntriesIsReplayedAtStart) {
     ASSERT_EQ(ApaWriteSectors(ImageDisk(), 10 + 2 * i, 2, bytes), 0);
     journal.sectors[journal.count++] = copies[i]->start;
   }
+  // A third entry names a sector past the end of the disk: it is skipped.
+  journal.sectors[journal.count++] = 0xFFFFFF00;
   uint8_t sector[512];
   ApaJournalToBytes(journal, sector);
   ASSERT_EQ(ApaWriteSectors(ImageDisk(), 8, 1, sector), 0);
   Restart();
+  EXPECT_TRUE(Printed("apadisk: Warning: log entry 2 is not a partition header; skipped.\n"));
   EXPECT_EQ(ReadChain()[1].id, "__net2");
   EXPECT_EQ(ReadChain()[4].id, "__common2");
   ASSERT_EQ(ApaReadSectors(ImageDisk(), 8, 1, sector), 0);
@@ -440,6 +436,32 @@ TEST_F(ApaDevice, CacheExhaustionLeavesTheDiskUnchanged) {
   ApaCacheRelease(cache, &cache.buffers[0]);
   EXPECT_TRUE(Printed("apadisk: Error: null buffer returned\n"));
   EXPECT_TRUE(Printed("apadisk: Error: unused cache returned\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Disks formatted by the console and other tools carry header version 0x205 and
+// passwords in "__mbr"; they are read, and what this driver does not change stays.
+TEST_F(ApaDevice, ReadsAndKeepsForeignHeaderFields) {
+  ApaHeader mbr = ReadHeader(0);
+  mbr.version = 0x205;
+  std::memcpy(mbr.password1, "\x11\x22\x33\x44\x55\x66\x77\x88", 8);
+  mbr.raw[0x0F0] = 0xAB;
+  WriteHeader(mbr);
+  Restart();
+  EXPECT_EQ(Devctl(kApaDevctlStatus), 0);
+  ASSERT_EQ(Create("hdd0:+NEW,128M"), 0);
+  const ApaHeader after = ReadHeader(0);
+  EXPECT_EQ(after.version, 0x205u);
+  EXPECT_EQ(std::memcmp(after.password1, "\x11\x22\x33\x44\x55\x66\x77\x88", 8), 0);
+  EXPECT_EQ(after.raw[0x0F0], 0xAB);
+  EXPECT_EQ(after.prev, 0x400000u);
+  const ApaHeader created = ReadHeader(0x400000);
+  EXPECT_EQ(created.version, 0x201u);
+  EXPECT_EQ(created.type, 0x100u);
+  EXPECT_TRUE(CheckImage().empty());
 }
 
 }  // namespace

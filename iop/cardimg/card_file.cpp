@@ -68,12 +68,8 @@ int GrowChain(CardImage* card, CardFile* file, uint32_t count) {
     const uint32_t c = static_cast<uint32_t>(fresh);
     rc = CardFatSet(card, c, kFatChainEnd);
     if (rc < 0) break;
-    if (firstNew == kCardNoCluster) {
-      firstNew = c;
-      if (hadClusters) rc = CardFatSet(card, last, kFatAllocatedBit | c);
-    } else {
-      rc = CardFatSet(card, last, kFatAllocatedBit | c);
-    }
+    if (firstNew == kCardNoCluster) firstNew = c;
+    if (done > 0 || hadClusters) rc = CardFatSet(card, last, kFatAllocatedBit | c);
     if (rc < 0) {
       CardFreeCluster(card, c);
       break;
@@ -117,6 +113,36 @@ int ClusterRun(CardImage* card, CardFile* file, uint32_t index, uint32_t limit,
     ++run;
   }
   return static_cast<int>(run);
+}
+
+// The next piece of a transfer from the file's position: a run of whole clusters when
+// the position starts a cluster and a whole cluster is left, else the part of one
+// cluster. 1 with *span set, 0 past the chain's end, negative for a damaged chain.
+struct Span {
+  uint32_t cluster;   // absolute
+  uint32_t clusters;  // whole clusters in the run; 0 for part of one cluster
+  uint32_t offset;
+  uint32_t bytes;
+};
+
+int NextSpan(CardImage* card, CardFile* file, uint32_t left, Span* span) {
+  const uint32_t index = file->position / kCardClusterLen;
+  span->offset = file->position % kCardClusterLen;
+  uint32_t relative;
+  int rc;
+  if (span->offset == 0 && left >= kCardClusterLen) {
+    const uint32_t whole = left / kCardClusterLen;
+    rc = ClusterRun(card, file, index, whole < kCardRunClusters ? whole : kCardRunClusters, &relative);
+    span->clusters = rc > 0 ? static_cast<uint32_t>(rc) : 0;
+    span->bytes = span->clusters * kCardClusterLen;
+  } else {
+    rc = ClusterAt(card, file, index, &relative);
+    span->clusters = 0;
+    span->bytes = kCardClusterLen - span->offset < left ? kCardClusterLen - span->offset : left;
+  }
+  if (rc <= 0) return rc;
+  span->cluster = card->sb.allocOffset + relative;
+  return 1;
 }
 
 }  // namespace
@@ -199,29 +225,14 @@ int CardReadFile(CardImage* card, CardFile* file, uint8_t* buffer, uint32_t leng
   if (length > file->size - file->position) length = file->size - file->position;
   uint32_t done = 0;
   while (done < length) {
-    const uint32_t index = file->position / kCardClusterLen;
-    const uint32_t offset = file->position % kCardClusterLen;
-    const uint32_t left = length - done;
-    uint32_t cluster;
-    int rc;
-    uint32_t moved;
-    if (offset == 0 && left >= kCardClusterLen) {
-      rc = ClusterRun(card, file, index, left / kCardClusterLen < kCardRunClusters
-                                              ? left / kCardClusterLen : kCardRunClusters,
-                      &cluster);
-      if (rc <= 0) break;
-      moved = static_cast<uint32_t>(rc) * kCardClusterLen;
-      rc = CardReadClusters(card, card->sb.allocOffset + cluster, static_cast<uint32_t>(rc),
-                            buffer + done);
-    } else {
-      rc = ClusterAt(card, file, index, &cluster);
-      if (rc <= 0) break;
-      moved = kCardClusterLen - offset < left ? kCardClusterLen - offset : left;
-      rc = CardReadInCluster(card, card->sb.allocOffset + cluster, offset, buffer + done, moved);
-    }
+    Span span;
+    int rc = NextSpan(card, file, length - done, &span);
+    if (rc <= 0) break;  // the chain ends before the size says
+    rc = span.clusters > 0 ? CardReadClusters(card, span.cluster, span.clusters, buffer + done)
+                           : CardReadInCluster(card, span.cluster, span.offset, buffer + done, span.bytes);
     if (rc < 0) return done > 0 ? static_cast<int>(done) : rc;
-    done += moved;
-    file->position += moved;
+    done += span.bytes;
+    file->position += span.bytes;
   }
   return static_cast<int>(done);
 }
@@ -247,37 +258,24 @@ int CardWriteFile(CardImage* card, CardFile* file, const uint8_t* buffer, uint32
   uint32_t done = 0;
   uint8_t cluster[kCardClusterLen];
   while (done < length) {
-    const uint32_t index = file->position / kCardClusterLen;
-    const uint32_t offset = file->position % kCardClusterLen;
-    const uint32_t left = length - done;
-    uint32_t at;
-    uint32_t moved;
-    if (offset == 0 && left >= kCardClusterLen) {
-      rc = ClusterRun(card, file, index, left / kCardClusterLen < kCardRunClusters
-                                              ? left / kCardClusterLen : kCardRunClusters,
-                      &at);
-      if (rc <= 0) return rc < 0 ? rc : -IO_EIO;
-      moved = static_cast<uint32_t>(rc) * kCardClusterLen;
-      rc = CardWriteClusters(card, card->sb.allocOffset + at, static_cast<uint32_t>(rc),
-                             buffer + done);
+    Span span;
+    rc = NextSpan(card, file, length - done, &span);
+    if (rc <= 0) return rc < 0 ? rc : -IO_EIO;
+    if (span.clusters > 0) {
+      rc = CardWriteClusters(card, span.cluster, span.clusters, buffer + done);
     } else {
       // Part of a cluster: read it, change the bytes, write the pages touched.
-      rc = ClusterAt(card, file, index, &at);
-      if (rc <= 0) return rc < 0 ? rc : -IO_EIO;
-      moved = kCardClusterLen - offset < left ? kCardClusterLen - offset : left;
-      const uint32_t abs = card->sb.allocOffset + at;
-      rc = CardReadClusters(card, abs, 1, cluster);
+      rc = CardReadClusters(card, span.cluster, 1, cluster);
       if (rc == 0) {
-        std::memcpy(cluster + offset, buffer + done, moved);
-        for (uint32_t page = offset / kCardPageLen; page <= (offset + moved - 1) / kCardPageLen &&
-                                                    rc == 0;
-             ++page)
-          rc = CardWritePage(card, abs * 2 + page, cluster + page * kCardPageLen);
+        std::memcpy(cluster + span.offset, buffer + done, span.bytes);
+        const uint32_t lastPage = (span.offset + span.bytes - 1) / kCardPageLen;
+        for (uint32_t page = span.offset / kCardPageLen; page <= lastPage && rc == 0; ++page)
+          rc = CardWritePage(card, span.cluster * 2 + page, cluster + page * kCardPageLen);
       }
     }
     if (rc < 0) return rc;
-    done += moved;
-    file->position += moved;
+    done += span.bytes;
+    file->position += span.bytes;
   }
   if (file->position > file->size) file->size = file->position;
   rc = WriteEntryBack(card, file);

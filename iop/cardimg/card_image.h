@@ -19,7 +19,7 @@ struct CardImageIo {
 };
 
 // Cluster runs moved with one image access.
-constexpr uint32_t kCardRunClusters = 32;
+constexpr uint32_t kCardRunClusters = 64;
 
 struct CardImage {
   CardImageIo io;

@@ -269,7 +269,10 @@ int CardReadDir(CardImage* card, CardDir* dir, CardDirEntry* entry) {
   CardEntryRef ref;
   int rc;
   while ((rc = CardCursorNext(card, &dir->cursor, dir->folder, &ref)) > 0) {
-    if (!CardEntryLive(ref.entry)) continue;
+    // Skipped too: slots that are neither a file nor a folder (an erased page read as an
+    // entry where a damaged count reaches past the written ones).
+    if (!CardEntryLive(ref.entry) || CardEntryIsFile(ref.entry) == CardEntryIsFolder(ref.entry))
+      continue;
     *entry = ref.entry;
     return 1;
   }

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "iop/cardimg/card_file.h"
-#include "iop/cardimg/card_ops.h"
+#include "iop/cardimg/card_handle.h"
 #include "iop/cardimg/cardimg.h"
 #include "iop/cardimg/check.h"
 #include "iop/cardimg/fat.h"
@@ -32,18 +31,6 @@ struct VmcDriver {
 };
 
 VmcDriver driver;
-
-// What an open descriptor of the device holds.
-struct VmcOpenFile {
-  int unit;
-  unsigned generation;
-  CardFile file;
-};
-struct VmcOpenDir {
-  int unit;
-  unsigned generation;
-  CardDir dir;
-};
 
 int ImageRead(void* context, uint32_t offset, void* buffer, uint32_t length) {
   const int fd = *static_cast<int*>(context);
@@ -78,14 +65,12 @@ int CheckUnit(int unitNumber, bool needFormatted, CardImage** card) {
   return 0;
 }
 
-int CheckFile(iop_file_t* f, CardImage** card) {
-  int rc = CheckUnit(f->unit, true, card);
+// The checks for an open file or folder; on success *handle is its state.
+int CheckHandle(iop_file_t* f, bool folder, CardImage** card, CardHandle** handle) {
+  const int rc = CheckUnit(f->unit, true, card);
   if (rc < 0) return rc;
-  auto* open = static_cast<VmcOpenFile*>(f->privdata);
-  if (open == nullptr || open->unit != f->unit ||
-      open->generation != driver.units[f->unit].generation)
-    return kVmcFail;
-  return 0;
+  *handle = CardHandleOf(f->privdata, folder, driver.units[f->unit].generation);
+  return *handle == nullptr ? kVmcFail : 0;
 }
 
 // Every failure of the format library is the device's general failure.
@@ -120,52 +105,63 @@ int VmcFormat(iop_file_t* f, const char*, const char*, void*, int) {
   return Result(formatted);
 }
 
-int VmcOpen(iop_file_t* f, const char* name, int flags, int) {
+int OpenHandle(iop_file_t* f, const char* name, int flags, bool folder) {
   CardImage* card;
-  int rc = CheckUnit(f->unit, true, &card);
+  const int rc = CheckUnit(f->unit, true, &card);
   if (rc < 0) return rc;
-  auto* open = new (std::nothrow) VmcOpenFile{f->unit, driver.units[f->unit].generation, {}};
-  if (open == nullptr) return kVmcFail;
-  rc = CardOpenFile(card, name, flags, &open->file);
-  if (rc < 0) {
-    delete open;
+  CardHandle* handle;
+  if (CardHandleOpen(card, name, flags, folder, driver.units[f->unit].generation, &handle) < 0)
     return kVmcFail;
-  }
-  f->privdata = open;
+  f->privdata = handle;
   return 1;
 }
 
+int VmcOpen(iop_file_t* f, const char* name, int flags, int) {
+  return OpenHandle(f, name, flags, false);
+}
+
+int VmcDopen(iop_file_t* f, const char* name) { return OpenHandle(f, name, 0, true); }
+
 int VmcClose(iop_file_t* f) {
-  delete static_cast<VmcOpenFile*>(f->privdata);
-  f->privdata = nullptr;
+  CardHandleClose(&f->privdata);
   return 0;
 }
 
 int VmcRead(iop_file_t* f, void* buf, int size) {
   CardImage* card;
-  const int rc = CheckFile(f, &card);
+  CardHandle* handle;
+  const int rc = CheckHandle(f, false, &card, &handle);
   if (rc < 0) return rc;
   if (size < 0) return kVmcFail;
-  auto* open = static_cast<VmcOpenFile*>(f->privdata);
-  return Result(CardReadFile(card, &open->file, static_cast<uint8_t*>(buf),
+  return Result(CardReadFile(card, &handle->file, static_cast<uint8_t*>(buf),
                              static_cast<uint32_t>(size)));
 }
 
 int VmcWrite(iop_file_t* f, void* buf, int size) {
   CardImage* card;
-  const int rc = CheckFile(f, &card);
+  CardHandle* handle;
+  const int rc = CheckHandle(f, false, &card, &handle);
   if (rc < 0) return rc;
   if (size < 0) return kVmcFail;
-  auto* open = static_cast<VmcOpenFile*>(f->privdata);
-  return Result(CardWriteFile(card, &open->file, static_cast<const uint8_t*>(buf),
+  return Result(CardWriteFile(card, &handle->file, static_cast<const uint8_t*>(buf),
                               static_cast<uint32_t>(size)));
 }
 
 int VmcLseek(iop_file_t* f, int offset, int whence) {
   CardImage* card;
-  const int rc = CheckFile(f, &card);
+  CardHandle* handle;
+  const int rc = CheckHandle(f, false, &card, &handle);
   if (rc < 0) return rc;
-  return Result(CardSeekFile(&static_cast<VmcOpenFile*>(f->privdata)->file, offset, whence));
+  return Result(CardSeekFile(&handle->file, offset, whence));
+}
+
+// The next live entry, or -1 when none is left.
+int VmcDread(iop_file_t* f, iox_dirent_t* entry) {
+  CardImage* card;
+  CardHandle* handle;
+  const int rc = CheckHandle(f, true, &card, &handle);
+  if (rc < 0) return rc;
+  return CardHandleReadDir(card, handle, entry) > 0 ? 1 : kVmcFail;
 }
 
 int VmcIoctl(iop_file_t* f, int cmd, void* data) {
@@ -197,41 +193,6 @@ int VmcRename(iop_file_t* f, const char* oldName, const char* newName) {
   VMC_PATH_OP(CardRename(card, oldName, newName));
 }
 #undef VMC_PATH_OP
-
-int VmcDopen(iop_file_t* f, const char* name) {
-  CardImage* card;
-  int rc = CheckUnit(f->unit, true, &card);
-  if (rc < 0) return rc;
-  auto* open = new (std::nothrow) VmcOpenDir{f->unit, driver.units[f->unit].generation, {}};
-  if (open == nullptr) return kVmcFail;
-  rc = CardOpenDir(card, name, &open->dir);
-  if (rc < 0) {
-    delete open;
-    return kVmcFail;
-  }
-  f->privdata = open;
-  return 1;
-}
-
-int VmcDclose(iop_file_t* f) {
-  delete static_cast<VmcOpenDir*>(f->privdata);
-  f->privdata = nullptr;
-  return 0;
-}
-
-int VmcDread(iop_file_t* f, iox_dirent_t* entry) {
-  CardImage* card;
-  const int rc = CheckUnit(f->unit, true, &card);
-  if (rc < 0) return rc;
-  auto* open = static_cast<VmcOpenDir*>(f->privdata);
-  if (open == nullptr || open->generation != driver.units[f->unit].generation) return kVmcFail;
-  CardDirEntry found;
-  if (CardReadDir(card, &open->dir, &found) <= 0) return kVmcFail;  // none left
-  CardStatOfEntry(found, &entry->stat);
-  std::memset(entry->name, 0, sizeof entry->name);
-  std::memcpy(entry->name, found.name, std::strlen(found.name));
-  return 1;
-}
 
 int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
   if (f->unit < 0 || f->unit >= kUnits) return kVmcNoImage;
@@ -314,7 +275,7 @@ int VmcIoctl2(iop_file_t*, int, void*, unsigned int, void*, unsigned int) {
 
 iop_device_ops_t vmcOps = {
     VmcInit,   VmcDeinit, VmcFormat,  VmcOpen,    VmcClose,   VmcRead,    VmcWrite,
-    VmcLseek,  VmcIoctl,  VmcRemove,  VmcMkdir,   VmcRmdir,   VmcDopen,   VmcDclose,
+    VmcLseek,  VmcIoctl,  VmcRemove,  VmcMkdir,   VmcRmdir,   VmcDopen,   VmcClose,
     VmcDread,  VmcGetstat, VmcChstat, VmcRename,  VmcChdir,   VmcSync,    VmcMount,
     VmcUmount, VmcLseek64, VmcDevctl, VmcSymlink, VmcReadlink, VmcIoctl2,
 };

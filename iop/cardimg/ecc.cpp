@@ -1,6 +1,7 @@
 #include "iop/cardimg/ecc.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -27,16 +28,28 @@ constexpr std::array<uint8_t, 256> kParity = MakeParityTable();
 
 }  // namespace
 
+// Parity is linear, so the code needs no loop over bytes: the column parities are those
+// of the XOR of all 128 bytes, and bit k of the line parity is the parity of the XOR of
+// the bytes whose index has bit k set. Sixteen 64-bit words carry the quarter.
 void CardEccQuarter(const uint8_t* quarter, uint8_t code[3]) {
-  unsigned cp = 0;
-  unsigned lp1 = 0;
-  for (unsigned i = 0; i < kCardEccQuarterLen; ++i) {
-    const unsigned t = kParity[quarter[i]];
-    cp ^= t;
-    lp1 ^= i & (0u - (t >> 7));
-  }
-  // lp0 is the XOR of the complemented indices of the same bytes: the XOR of the
-  // indices, complemented once for every such byte. Their count's parity is bit 7 of cp.
+  uint64_t w[16];
+  std::memcpy(w, quarter, sizeof w);
+  auto parity = [](uint64_t v) { return static_cast<unsigned>(__builtin_parityll(v)); };
+  const uint64_t odd = w[1] ^ w[3] ^ w[5] ^ w[7] ^ w[9] ^ w[11] ^ w[13] ^ w[15];
+  const uint64_t pairs = w[2] ^ w[3] ^ w[6] ^ w[7] ^ w[10] ^ w[11] ^ w[14] ^ w[15];
+  const uint64_t quads = w[4] ^ w[5] ^ w[6] ^ w[7] ^ w[12] ^ w[13] ^ w[14] ^ w[15];
+  const uint64_t high = w[8] ^ w[9] ^ w[10] ^ w[11] ^ w[12] ^ w[13] ^ w[14] ^ w[15];
+  const uint64_t all = (w[0] ^ w[2] ^ w[4] ^ w[6] ^ w[8] ^ w[10] ^ w[12] ^ w[14]) ^ odd;
+  // Byte positions inside a word (little-endian) whose index bit 0, 1 or 2 is set.
+  const unsigned lp1 = parity(all & 0xFF00FF00FF00FF00ull) | parity(all & 0xFFFF0000FFFF0000ull) << 1 |
+                       parity(all & 0xFFFFFFFF00000000ull) << 2 | parity(odd) << 3 |
+                       parity(pairs) << 4 | parity(quads) << 5 | parity(high) << 6;
+  uint64_t folded = all ^ (all >> 32);
+  folded ^= folded >> 16;
+  folded ^= folded >> 8;
+  const unsigned cp = kParity[folded & 0xFF];
+  // lp0 is the XOR of the complemented indices of the same bytes: lp1, complemented once
+  // for each such byte; the parity of their count is bit 7 of cp.
   const unsigned lp0 = lp1 ^ ((cp & 0x80) ? 0xFFu : 0u);
   code[0] = static_cast<uint8_t>(~cp & 0x77);
   code[1] = static_cast<uint8_t>(~lp0 & 0x7F);

@@ -55,7 +55,11 @@ int CardFolderOfEntry(CardImage* card, const CardEntryRef& ref, CardFolder* fold
 }
 
 void CardCursorStart(const CardFolder& folder, CardFolderCursor* cursor) {
-  *cursor = {folder.firstCluster, 0, folder.count, false};
+  cursor->cluster = folder.firstCluster;
+  cursor->index = 0;
+  cursor->count = folder.count;
+  cursor->ended = false;
+  cursor->loaded = false;
 }
 
 int CardCursorNext(CardImage* card, CardFolderCursor* cursor, const CardFolder& folder,
@@ -70,13 +74,21 @@ int CardCursorNext(CardImage* card, CardFolderCursor* cursor, const CardFolder& 
       return rc;
     }
     cursor->cluster = next;
+    cursor->loaded = false;
   }
   const CardEntryPlace place{cursor->cluster, static_cast<uint8_t>(cursor->index % 2)};
-  const int rc = CardReadEntry(card, place, &ref->entry);
-  if (rc < 0) {
-    cursor->ended = true;
-    return rc;
+  // Both entries of a cluster come in one read.
+  if (!cursor->loaded) {
+    const int rc = CardClusterValid(card, place.cluster)
+                       ? CardReadClusters(card, card->sb.allocOffset + place.cluster, 1, cursor->data)
+                       : -IO_EIO;
+    if (rc < 0) {
+      cursor->ended = true;
+      return rc;
+    }
+    cursor->loaded = true;
   }
+  ParseCardDirEntry(cursor->data + place.page * kCardEntryLen, &ref->entry);
   ref->place = place;
   ref->index = cursor->index;
   ref->isRoot = false;
@@ -94,32 +106,48 @@ bool CardNameValid(const char* name) {
 
 int CardLookup(CardImage* card, const char* path, CardLookupResult* result) {
   std::memset(result, 0, sizeof *result);
-  CardFolder folder;
-  int rc = CardRootFolder(card, &folder);
+  // The folders entered so far, each with its own entry, so that "." and ".." work.
+  constexpr int kMaxDepth = 64;
+  struct Level {
+    CardFolder folder;
+    CardEntryRef ref;
+  };
+  Level levels[kMaxDepth];
+  int depth = 0;
+  int rc = CardRootFolder(card, &levels[0].folder);
+  if (rc < 0) return rc;
+  CardEntryRef& root = levels[0].ref;
+  root.isRoot = true;
+  root.place = levels[0].folder.countPlace;
+  root.folder = levels[0].folder;
+  rc = CardReadEntry(card, root.place, &root.entry);
   if (rc < 0) return rc;
   const char* p = path;
   while (*p == '/') ++p;
-  if (*p == '\0' || std::strcmp(p, ".") == 0) {
-    result->ref.isRoot = true;
-    result->ref.place = folder.countPlace;
-    result->ref.folder = folder;
-    result->parent = folder;
-    rc = CardReadEntry(card, folder.countPlace, &result->ref.entry);
-    return rc < 0 ? rc : 1;
-  }
   while (true) {
     const char* end = std::strchr(p, '/');
     const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
     const char* rest = end ? end : p + length;
     while (*rest == '/') ++rest;
     const bool last = *rest == '\0';
-    if (length > kCardNameLen) {
-      if (!last) return -IO_ENOENT;
-      return -IO_ENAMETOOLONG;
-    }
+    if (length > kCardNameLen) return last ? -IO_ENAMETOOLONG : -IO_ENOENT;
     char name[kCardNameLen + 1];
     std::memcpy(name, p, length);
     name[length] = '\0';
+    const bool dot = length == 0 || std::strcmp(name, ".") == 0;
+    if (std::strcmp(name, "..") == 0 && depth > 0) --depth;
+    if (dot || std::strcmp(name, "..") == 0) {
+      if (!last) {
+        p = rest;
+        continue;
+      }
+      // The folder reached is the result itself.
+      result->ref = levels[depth].ref;
+      result->parent = levels[depth > 0 ? depth - 1 : 0].folder;
+      std::memcpy(result->name, name, length + 1);
+      return 1;
+    }
+    const CardFolder& folder = levels[depth].folder;
     // Search the folder: the first live entry of that name, else the first deleted one.
     CardFolderCursor cursor;
     CardCursorStart(folder, &cursor);
@@ -144,9 +172,11 @@ int CardLookup(CardImage* card, const char* path, CardLookupResult* result) {
       std::memcpy(result->name, name, length + 1);
       return found ? 1 : 0;
     }
-    if (!foundLive || !CardEntryIsFolder(result->ref.entry)) return -IO_ENOENT;
-    rc = CardFolderOfEntry(card, result->ref, &folder);
-    if (rc < 0) return -IO_ENOENT;
+    if (!foundLive || !CardEntryIsFolder(result->ref.entry) || depth + 1 >= kMaxDepth)
+      return -IO_ENOENT;
+    ++depth;
+    levels[depth].ref = result->ref;
+    if (CardFolderOfEntry(card, result->ref, &levels[depth].folder) < 0) return -IO_ENOENT;
     p = rest;
   }
 }

@@ -35,6 +35,8 @@ struct CardFolderCursor {
   uint32_t index;
   uint32_t count;
   bool ended;
+  bool loaded;                    // `data` holds the current cluster's two entries
+  uint8_t data[2 * kCardEntryLen];
 };
 
 int CardReadEntry(CardImage* card, CardEntryPlace place, CardDirEntry* entry);

@@ -1,6 +1,7 @@
 // Card images held in memory for the format library's tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>

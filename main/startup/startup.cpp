@@ -73,7 +73,7 @@ int DecideTvMode(int settingTvMode) {
   return romVersion[4] == 'E' ? 2 : 1;
 }
 
-int KestrelMain(int argc, char** argv) {
+void KestrelStartup(int argc, char** argv) {
   keptArgc = argc;
   for (int i = 0; i < kKeptArguments; ++i) keptArgv[i] = i < argc ? argv[i] : nullptr;
 
@@ -121,5 +121,9 @@ int KestrelMain(int argc, char** argv) {
   std::snprintf(statusMessage, sizeof statusMessage, "%s%s", UiString(configLoaded ? 46 : 45),
                 tail.c_str());
   ApplyConfigLocation();
+}
+
+int KestrelMain(int argc, char** argv) {
+  KestrelStartup(argc, argv);
   return RunMainLoop();
 }

@@ -20,5 +20,7 @@ void ReadRomVersion();
 // 1 or 2 from TV_mode, else from the region ('E' at index 4 means PAL).
 int DecideTvMode(int settingTvMode);
 
+// Start-up up to the main loop: everything the entry point does before it.
+void KestrelStartup(int argc, char** argv);
 // The entry point. On the console it never returns.
 int KestrelMain(int argc, char** argv);

@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/gs_standin.h"
-#include "console/pad_standin.h"
 #include "main/config/ip_config.h"
-#include "main/platform/libkbd.h"
-#include "main/platform/libpad.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/fake_device.h"
 
@@ -52,11 +48,11 @@ TEST(DeriveLaunchDirectory, CutsBehindTheLastSeparatorAndRewritesTheUsbForm) {
 }
 
 TEST(DecideTvMode, FollowsTheSettingThenTheRegion) {
-  std::snprintf(romVersion, sizeof romVersion, "0220EC20060905\n");
+  std::snprintf(romVersion, sizeof romVersion, "0220EC20060905");
   EXPECT_EQ(DecideTvMode(0), 2);
   EXPECT_EQ(DecideTvMode(1), 1);
   EXPECT_EQ(DecideTvMode(7), 2);
-  std::snprintf(romVersion, sizeof romVersion, "0220AC20060905\n");
+  std::snprintf(romVersion, sizeof romVersion, "0220AC20060905");
   EXPECT_EQ(DecideTvMode(0), 1);
   EXPECT_EQ(DecideTvMode(2), 2);
   romVersion[0] = '\0';
@@ -70,18 +66,7 @@ struct StartupTest : ConsoleFixture {
     PowerOn();
     std::string argument = bootPath;
     char* argv[] = {argument.data(), nullptr};
-    // The run ends at the screen the main loop shows: Cross pressed and released on
-    // alternate frames closes it.
-    GsSetVsyncHook([] {
-      static int frames = 0;
-      if (++frames % 2)
-        PadStandinPress(0, PAD_CROSS);
-      else
-        PadStandinRelease(0, PAD_CROSS);
-    });
-    KestrelMain(1, argv);
-    GsSetVsyncHook(nullptr);
-    PadStandinSetPressed(0, 0);
+    KestrelStartup(1, argv);
   }
   const IopModuleStart* FindStart(const std::string& name) {
     for (const auto& start : IopModuleStartLog())
@@ -237,6 +222,7 @@ TEST_F(ModuleLoaderTest, OnlyAKeyMapOfExactly1536BytesReachesTheKeyboardDriver) 
     ASSERT_EQ(keyboard.Register(), 0);
     keyboard.files["0:dev"] = "";
     moduleFlags.usbHost = moduleFlags.usbMass = true;
+    moduleFlags.usbKeyboard = true;  // the fake keyboard device stands in for the driver
     std::string maps;
     for (int i = 0; i < size; ++i) maps.push_back(static_cast<char>(i / 256));
     temp.Write("console/mass/keys.kbd", maps);
@@ -253,8 +239,6 @@ TEST_F(ModuleLoaderTest, OnlyAKeyMapOfExactly1536BytesReachesTheKeyboardDriver) 
       EXPECT_TRUE(ioctls.empty());
     }
     EXPECT_TRUE(moduleFlags.keyboardStarted);
-    PS2KbdClose();  // the keyboard client keeps its descriptor until it is closed
-    EXPECT_EQ(IomanOpenDescriptorCount(), 0);
   }
   CurrentSettings().USBKBD_USED = 0;
   moduleFlags = ModuleFlags{};

@@ -57,6 +57,14 @@ inline std::vector<ChainEntry> ReadChain(int unit = 0) {
   return chain;
 }
 
+// Opens "hdd0:NAME,SIZE" with create and closes it again.
+inline int Create(const std::string& path) {
+  const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
+  if (fd < 0) return fd;
+  iomanX_close(fd);
+  return 0;
+}
+
 inline std::vector<std::string> CheckImage(int unit = 0) {
   std::vector<std::string> problems;
   ApaCheckDisk(ImageDisk(unit), problems);

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct ToolRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+struct CardToolTest : ::testing::Test {
+  TempFolder temp;
+  std::string image = temp / "card.ps2";
+
+  ToolRun Card(const std::string& args) {
+    const std::string command = std::string(KESTREL_BINARY) + " card " + args + " 2>" +
+                                (temp / "stderr.txt");
+    ToolRun run{};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = temp.Read("stderr.txt");
+    return run;
+  }
+  ToolRun OnCard(const std::string& args) { return Card("'" + image + "' " + args); }
+};
+
+TEST_F(CardToolTest, HelpDocumentsTheCommands) {
+  const ToolRun run = Card("--help");
+  EXPECT_EQ(run.code, 0);
+  for (const char* word : {"format [--no-ecc]", "ls [PATH]", "tree", "get PATH [LOCALFILE]",
+                           "put LOCALFILE PATH", "mkdir PATH", "rm PATH", "rmdir PATH",
+                           "mv PATH NEWNAME", "df", "check"})
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(CardToolTest, FormatCreatesEightMebibyteImages) {
+  EXPECT_EQ(OnCard("format").code, 0);
+  EXPECT_EQ(temp.Read("card.ps2").size(), 8650752u);
+  image = temp / "plain.ps2";
+  EXPECT_EQ(OnCard("format --no-ecc").code, 0);
+  EXPECT_EQ(temp.Read("plain.ps2").size(), 8388608u);
+  EXPECT_EQ(OnCard("ls").out, "");
+  EXPECT_EQ(OnCard("df").out, std::to_string(8093 * 1024) + "\n");
+  EXPECT_EQ(OnCard("check").code, 0);
+  // A link to an image elsewhere reaches the image.
+  std::filesystem::create_directory(temp / "links");
+  std::filesystem::create_symlink(temp / "card.ps2", temp / "links/card.ps2");
+  image = temp / "links/card.ps2";
+  EXPECT_EQ(OnCard("mkdir LINKED").code, 0);
+  image = temp / "card.ps2";
+  EXPECT_EQ(OnCard("tree").out, "/LINKED/\n");
+}
+
+TEST_F(CardToolTest, FilesAndFoldersRoundTrip) {
+  ASSERT_EQ(OnCard("format").code, 0);
+  temp.Write("local.bin", std::string(3000, 'q'));
+  ASSERT_EQ(OnCard("mkdir /SAVES").code, 0);
+  ASSERT_EQ(OnCard("put '" + (temp / "local.bin") + "' /SAVES/").code, 0);
+  const ToolRun ls = OnCard("ls /SAVES");
+  EXPECT_EQ(ls.code, 0);
+  const std::regex line("f\t0x8417\t3000\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t"
+                        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tlocal\\.bin\n");
+  EXPECT_TRUE(std::regex_match(ls.out, line)) << ls.out;
+  EXPECT_TRUE(std::regex_match(OnCard("ls").out, std::regex("d\t0x8427\t3\t.*\tSAVES\n"))) << OnCard("ls").out;
+  EXPECT_EQ(OnCard("tree").out, "/SAVES/\n/SAVES/local.bin\n");
+  ASSERT_EQ(OnCard("get /SAVES/local.bin '" + (temp / "back.bin") + "'").code, 0);
+  EXPECT_EQ(temp.Read("back.bin"), std::string(3000, 'q'));
+  EXPECT_EQ(OnCard("mv /SAVES/local.bin other.bin").code, 0);
+  EXPECT_EQ(OnCard("tree").out, "/SAVES/\n/SAVES/other.bin\n");
+
+  const ToolRun notEmpty = OnCard("rmdir /SAVES");
+  EXPECT_EQ(notEmpty.code, 1);
+  EXPECT_NE(notEmpty.err.find("not empty"), std::string::npos);
+  EXPECT_EQ(OnCard("rm /SAVES/other.bin").code, 0);
+  EXPECT_EQ(OnCard("rmdir /SAVES").code, 0);
+  EXPECT_EQ(OnCard("tree").out, "");
+  EXPECT_EQ(OnCard("check").code, 0);
+}
+
+TEST_F(CardToolTest, ErrorsNameWhatWentWrong) {
+  ASSERT_EQ(OnCard("format").code, 0);
+  struct Case {
+    std::string args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"get /none", 1, "no such file"},
+      {"rm /none", 1, "no such file"},
+      {"mkdir /a/b", 1, "cannot make the folder"},
+      {"mkdir /" + std::string(33, 'x'), 1, "longer than 32"},
+      {"put /no/such/local /x", 1, "cannot open the local file"},
+      {"frobnicate", 2, "wrong command"},
+      {"ls / extra", 2, "wrong command"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = OnCard(c.args);
+    EXPECT_EQ(run.code, c.code) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+  }
+  image = temp / "missing.ps2";
+  EXPECT_NE(OnCard("ls").err.find("cannot open the image"), std::string::npos);
+  temp.Write("odd.ps2", std::string(1000, '\0'));
+  image = temp / "odd.ps2";
+  EXPECT_NE(OnCard("ls").err.find("fits no card layout"), std::string::npos);
+  temp.Write("blank.ps2", std::string(8388608, '\0'));
+  image = temp / "blank.ps2";
+  EXPECT_NE(OnCard("ls").err.find("not formatted"), std::string::npos);
+  EXPECT_EQ(OnCard("check").code, 1);
+}
+
+TEST_F(CardToolTest, CheckReportsProblemsAndChangesNothing) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  temp.Write("data", std::string(2500, 'd'));
+  ASSERT_EQ(OnCard("put '" + (temp / "data") + "' /data").code, 0);
+  std::string bytes = temp.Read("card.ps2");
+  // Break the file's chain after its first cluster (relative 2, after the root's two;
+  // FAT cluster 9) and mark an unused cluster allocated.
+  const size_t fat = 9 * 1024;
+  std::memcpy(&bytes[fat + 4 * 2], "\xFF\xFF\xFF\x7F", 4);
+  std::memcpy(&bytes[fat + 4 * 100], "\xFF\xFF\xFF\xFF", 4);
+  temp.Write("card.ps2", bytes);
+  const ToolRun run = OnCard("check");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("/data: chain breaks at cluster 2"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("lost cluster 100 "), std::string::npos) << run.out;
+  EXPECT_EQ(temp.Read("card.ps2"), bytes);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The disk command line, run as `kestrel hdd ...` on images made in the test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result RunHdd(const std::string& arguments) {
+  const std::string command = std::string(KESTREL_BINARY) + " hdd " + arguments + " 2>&1";
+  Result result{-1, {}};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(HddTool, CreatesFormatsAndManagesPartitions) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  Result info = RunHdd(image + " info");
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("total sectors\t78125000\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("status\t1\n"), std::string::npos);
+  EXPECT_EQ(RunHdd(image + " check").status, 1);  // not formatted
+
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  info = RunHdd(image + " info");
+  EXPECT_NE(info.out.find("maximum partition size\t2097152\n"), std::string::npos);
+  EXPECT_NE(info.out.find("format version\t2\n"), std::string::npos);
+  EXPECT_NE(info.out.find("status\t0\n"), std::string::npos);
+
+  ASSERT_EQ(RunHdd(image + " mkpart +APPS 256M").status, 0);
+  ASSERT_EQ(RunHdd(image + " expand +APPS 128M").status, 0);
+  ASSERT_EQ(RunHdd(image + " rename +APPS +GAMES").status, 0);
+  const Result ls = RunHdd(image + " ls");
+  EXPECT_EQ(ls.status, 0);
+  EXPECT_EQ(ls.out,
+            "__mbr\t0x0001\t0\t0\t262144\t0\n"
+            "__net\t0x0100\t0\t262144\t262144\t0\n"
+            "__system\t0x0100\t0\t524288\t524288\t0\n"
+            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\n"
+            "__common\t0x0100\t0\t2097152\t2097152\t0\n"
+            "+GAMES\t0x0100\t0\t4194304\t524288\t1\n"
+            "+GAMES\t0x0100\t1\t4718592\t262144\t0\n");
+  const Result check = RunHdd(image + " check");
+  EXPECT_EQ(check.status, 0) << check.out;
+
+  struct Failure {
+    const char* arguments;
+    const char* message;
+  } failures[] = {
+      {" rmpart __common", "not allowed"},
+      {" rmpart +NONE", "no such partition"},
+      {" mkpart +GAMES 128M", "exists"},
+      {" mkpart +BIG 2G", "invalid name or size"},
+      {" rename +GAMES __net", "exists"},
+      {" bogus", "unknown command"},
+      {" mkpart +X", "takes 2 arguments"},
+      {" create 8G", "exists"},
+  };
+  for (const Failure& f : failures) {
+    const Result r = RunHdd(image + f.arguments);
+    EXPECT_NE(r.status, 0) << f.arguments;
+    EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
+  }
+  ASSERT_EQ(RunHdd(image + " rmpart +GAMES").status, 0);
+  EXPECT_EQ(RunHdd(image + " ls").out.find("+GAMES"), std::string::npos);
+  EXPECT_NE(RunHdd(folder / "missing.img" + " ls").status, 0);
+}
+
+std::string ReadAt(const std::string& path, long offset, size_t length) {
+  std::string bytes(length, '\0');
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  std::fseek(file, offset, SEEK_SET);
+  bytes.resize(std::fread(bytes.data(), 1, length, file));
+  std::fclose(file);
+  return bytes;
+}
+
+TEST(HddTool, CheckReportsDamageWithoutChangingIt) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  ASSERT_EQ(RunHdd(image + " mkpart +A 128M").status, 0);
+  // Corrupt the length of "__system" (sector 0x80000) without fixing its checksum.
+  std::FILE* file = std::fopen(image.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0x80000L * 512 + 0x44, SEEK_SET);
+  const unsigned char length[4] = {0x00, 0x00, 0x0C, 0x00};
+  std::fwrite(length, 1, 4, file);
+  std::fclose(file);
+  const std::string before = ReadAt(image, 0x80000L * 512, 1024);
+  const Result check = RunHdd(image + " check");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("bad checksum"), std::string::npos) << check.out;
+  EXPECT_EQ(ReadAt(image, 0x80000L * 512, 1024), before);
+}
+
+TEST(HddTool, HelpDocumentsTheCommands) {
+  const Result help = RunHdd("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"create SIZE", "format", "info", "ls", "mkpart NAME SIZE", "rmpart NAME",
+                           "rename OLD NEW", "expand NAME SIZE", "check"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The program as a user starts it: options, the console folder it creates, a headless run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct ProcessResult {
+  int exitCode;
+  std::string output;
+};
+
+ProcessResult Kestrel(const std::string& arguments, const std::string& folder) {
+  const std::string command = "cd '" + folder + "' && '" KESTREL_BINARY "' " + arguments + " 2>&1";
+  ProcessResult run{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(KestrelCommandLine, HelpDocumentsEveryOption) {
+  TempFolder temp;
+  const ProcessResult run = Kestrel("--help", temp.path);
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--console DIR", "--boot PATH", "--headless", "--script FILE", "ARG..."})
+    EXPECT_NE(run.output.find(option), std::string::npos) << option;
+  EXPECT_FALSE(std::filesystem::exists(temp / "console"));  // help touches nothing
+}
+
+TEST(KestrelCommandLine, BadOptionsAreNamed) {
+  TempFolder temp;
+  ProcessResult run = Kestrel("--bogus", temp.path);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.output.find("unknown option --bogus"), std::string::npos);
+  run = Kestrel("--boot", temp.path);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.output.find("--boot needs a value"), std::string::npos);
+  run = Kestrel("a b c d e f g h", temp.path);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.output.find("at most 7 arguments"), std::string::npos);
+}
+
+TEST(KestrelCommandLine, AHeadlessRunCreatesTheConsoleFolderAndStartsFromTheBootPath) {
+  TempFolder temp;
+  temp.Write("script.txt", "wait 200\n");
+  temp.Write("box/host/KESTREL.CNF", "CNF_version = 3\r\nInit_Reset_IOP = 0\r\n");
+  const ProcessResult run = Kestrel("--console box --boot host:KESTREL.ELF --headless --script script.txt one two", temp.path);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("KestrelDir:    host:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Loaded Config (host:KESTREL.CNF)"), std::string::npos) << run.output;
+  for (const char* made : {"box/console.ini", "box/mc0.ps2", "box/mc1.ps2", "box/mass", "box/host", "box/hdd.img"})
+    EXPECT_TRUE(std::filesystem::exists(temp / made)) << made;
+  EXPECT_EQ(std::filesystem::file_size(temp / "box/mc0.ps2"), 8650752u);
+}
+
+}  // namespace
