@@ -1,13 +1,9 @@
 // Every module the IOP model can start, by the name its image carries.
 #include "console/iop_model.h"
 #include "console/ata_disk.h"
-#include "console/kbd_standin.h"
 #include "console/mc_service.h"
 #include "console/pfs_standin.h"
-<<<<<<< HEAD
-=======
 #include "console/kbd_standin.h"
->>>>>>> main
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"

@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "console/console_model.h"
-<<<<<<< HEAD
-=======
 #include "console/frontend/subcommands.h"
->>>>>>> main
 #include "console/frontend/headless.h"
 #include "console/frontend/program_run.h"
 #ifdef KESTREL_HAVE_SDL2
 #include "console/frontend/window.h"
 #endif
-<<<<<<< HEAD
-#include "console/frontend/subcommands.h"
-=======
->>>>>>> main
 #include "console/iop_model.h"
 #include "main/config/settings.h"
 #include "main/startup/startup.h"
