@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool loaded = LoadFontFromMemory(file.data(), file.size());
   if (loaded && (size >= kFontFileLimit || !FontHeaderValid(file.data(), file.size())))
     __builtin_trap();
-  if (!loaded && std::memcmp(GlyphRows('A'), kBuiltinFont['A'], kGlyphBytes) != 0) __builtin_trap();
+  if (!loaded && std::memcmp(GlyphRows('A'), kBuiltinFont[static_cast<int>('A')], kGlyphBytes) != 0) __builtin_trap();
   return 0;
 }

@@ -66,7 +66,7 @@ TEST_F(FontTest, BadFontFilesLeaveTheBuiltInFont) {
     if (c.offset >= 0) file[c.offset] = c.value;
     temp.Write("console/mass/BAD.FNT", file);
     EXPECT_FALSE(LoadFont("mass:BAD.FNT"));
-    EXPECT_EQ(std::memcmp(GlyphRows('A'), kBuiltinFont['A'], 16), 0);
+    EXPECT_EQ(std::memcmp(GlyphRows('A'), kBuiltinFont[static_cast<int>('A')], 16), 0);
     EXPECT_FALSE(LoadFontFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
   }
   EXPECT_FALSE(LoadFont("mass:MISSING.FNT"));
