@@ -9,6 +9,7 @@
 #include "console/gs_standin.h"
 #include "main/config/settings.h"
 #include "main/display/screen_template.h"
+#include "main/display/text.h"
 #include "main/startup/startup.h"
 #include "tests/support/display_fixture.h"
 
@@ -153,6 +154,25 @@ TEST_F(ScreenTest, WithoutInterlaceOddTopsMoveUpOneLine) {
   EXPECT_EQ(fills[5].y1, 32);
   EXPECT_EQ(fills[5].y2, 39);
   EXPECT_EQ(fills[6].y1, 34);
+}
+
+TEST_F(ScreenTest, FramesWithTextAreSpacedFiveMilliseconds) {
+  // The clock stands still here, so a wait runs to its limit of 10001 clock reads.
+  const auto readsOfPresent = [] {
+    const uint64_t before = TimerStandinCountReads();
+    PresentScreen();
+    return TimerStandinCountReads() - before;
+  };
+  FillRect(0x123456, 0, 0, 10, 10);
+  readsOfPresent();
+  EXPECT_LE(readsOfPresent(), 2u);  // the previous frame had only fills: no wait
+  PrintText("text", 16, 100, 0, true);
+  readsOfPresent();                 // this frame's flag becomes the previous one's
+  EXPECT_GE(readsOfPresent(), 10001u);
+  DrawFrame(0, 0, 20, 20, 0);
+  readsOfPresent();
+  ConsoleAdvanceClock(5);  // 5 ms since the last present: no wait
+  EXPECT_LE(readsOfPresent(), 2u);
 }
 
 TEST_F(ScreenTest, BrightnessColourTable) {
