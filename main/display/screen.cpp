@@ -69,11 +69,6 @@ uint64_t GuiColour(int number) {
   return CurrentSettings().GUI_Col[number - 1];
 }
 
-int ResolveTvMode(int tvModeSetting) {
-  if (tvModeSetting == kTvModeNtsc || tvModeSetting == kTvModePal) return tvModeSetting;
-  return romVersion[4] == 'E' ? kTvModePal : kTvModeNtsc;
-}
-
 void InitScreen(int hardwareMode) {
   tvModeInForce = hardwareMode == kHardwareModePal ? kTvModePal : kTvModeNtsc;
   interlaceInForce = CurrentSettings().Screen_Interlace != 0;
@@ -97,7 +92,7 @@ void InitScreen(int hardwareMode) {
 void ApplyScreenSettings(bool adjustOffsets) {
   Settings& s = CurrentSettings();
   bool changed = false;
-  const int wanted = ResolveTvMode(s.TV_mode);
+  const int wanted = DecideTvMode(s.TV_mode);  // the setting, else the console's region
   if (wanted != tvModeInForce) {
     tvModeInForce = wanted;
     SetGeometry(wanted);

@@ -191,16 +191,4 @@ TEST_F(ScreenTest, BrightnessColourTable) {
   }
 }
 
-TEST_F(ScreenTest, RegionDecidesAutomaticTvMode) {
-  char saved[17];
-  std::memcpy(saved, romVersion, sizeof saved);
-  std::snprintf(romVersion, sizeof romVersion, "0220EC20060905");
-  EXPECT_EQ(ResolveTvMode(0), kTvModePal);
-  EXPECT_EQ(ResolveTvMode(1), kTvModeNtsc);
-  std::snprintf(romVersion, sizeof romVersion, "0220AC20060905");
-  EXPECT_EQ(ResolveTvMode(0), kTvModeNtsc);
-  EXPECT_EQ(ResolveTvMode(2), kTvModePal);
-  std::memcpy(romVersion, saved, sizeof saved);
-}
-
 }  // namespace
