@@ -200,13 +200,17 @@ void gsKit_prim_sprite_texture(GSGLOBAL*, const GSTEXTURE* texture, float fx1, f
     const uint32_t m = (c >> (8 * ch)) & 0xFF;
     for (uint32_t v = 0; v < 256; ++v) table[ch][v] = static_cast<uint8_t>(std::min<uint32_t>(255, (v * m) >> 7));
   }
+  // Texel steps in 16.16 fixed point, sampling each pixel's centre.
+  const int64_t uStep = static_cast<int64_t>(du * 65536.0f);
+  const int64_t uStart = static_cast<int64_t>((u1 + (static_cast<float>(x1 - ox1) + 0.5f) * du) * 65536.0f);
   for (int y = y1; y < y2; ++y) {
     const int v = static_cast<int>(v1 + (static_cast<float>(y - oy1) + 0.5f) * dv);
     if (v < 0 || v >= t.height) continue;
     uint32_t* row = &b.pixels[static_cast<size_t>(y) * S().width];
     const uint8_t* src = &t.bytes[static_cast<size_t>(v) * t.width * bpp];
-    for (int x = x1; x < x2; ++x) {
-      const int u = static_cast<int>(u1 + (static_cast<float>(x - ox1) + 0.5f) * du);
+    int64_t uFixed = uStart;
+    for (int x = x1; x < x2; ++x, uFixed += uStep) {
+      const int64_t u = uFixed >> 16;
       if (u < 0 || u >= t.width) continue;
       const uint8_t* texel = src + static_cast<size_t>(u) * bpp;
       if (bpp == 4 && texel[3] == 0) continue;  // transparent surroundings of icons

@@ -143,8 +143,8 @@ iop_device_t kbdDevice = {"usbkbd", IOP_DT_CHAR, 1, "USB keyboard", &kbdOps};
 
 int Ps2KbdStart(int, char**) {
   IopLockGuard lock;
-  if (iomanX_GetDevice("usbkbd") != nullptr) DelDrv("usbkbd");
-  if (AddDrv(&kbdDevice) < 0) return MODULE_NO_RESIDENT_END;
+  // A second driver for the same device does not register (and does not stay).
+  if (iomanX_GetDevice("usbkbd") != nullptr || AddDrv(&kbdDevice) < 0) return MODULE_NO_RESIDENT_END;
   K().registered = true;
   return MODULE_RESIDENT_END;
 }

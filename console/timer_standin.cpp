@@ -17,6 +17,7 @@ struct Timer0 {
   int nextId = 1;
   int handlerId = 0;
   bool inHandler = false;
+  uint64_t reads = 0;
 };
 
 Timer0& T() {
@@ -52,6 +53,7 @@ void T0_MODE_Write(uint32_t mode) {
 
 uint32_t T0_COUNT_Read() {
   Timer0& t = T();
+  ++t.reads;
   const uint64_t ticks = Ticks();
   const uint64_t overflows = ticks >> 16;
   if (!t.inHandler && (t.mode & kT_MODE_OVFE) && t.enabled && t.handler != nullptr) {
@@ -95,3 +97,4 @@ int DisableIntc(int cause) {
 }
 
 void TimerStandinReset() { T() = Timer0{}; }
+uint64_t TimerStandinCountReads() { return T().reads; }

@@ -3,4 +3,8 @@
 // installed handler before the count is read (so no overflow is ever missed).
 #pragma once
 
+#include <cstdint>
+
 void TimerStandinReset();
+// How often the count was read since the last reset (tests of busy waits).
+uint64_t TimerStandinCountReads();

@@ -36,7 +36,12 @@ const char kUsage[] =
     "  ARG...         further arguments, passed on as argv 1 to 7.\n"
     "  --help         this text.\n"
     "\n"
-    "In the window, F9 takes the disc out of the drive and puts it back in.\n";
+    "In the window a gamepad is the controller (A Cross, B Circle, X Square, Y Triangle,\n"
+    "Back Select, Start, shoulders L1/R1, triggers L2/R2, stick presses L3/R3) and the\n"
+    "keyboard is the console's USB keyboard: Enter OK, Space Cancel, Escape Triangle,\n"
+    "arrows the d-pad, F1/F2/F3 L1/L2/L3, F12/F11/F10 R1/R2/R3, Insert Select, Delete\n"
+    "Start, Page Up Circle, Page Down Cross, Home Triangle, End Square. F9 takes the disc\n"
+    "out of the drive and puts it back in. Closing the window ends the run.\n";
 
 struct CommandLine {
   ConsoleSettings settings;

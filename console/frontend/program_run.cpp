@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/clock.h"
 #include "console/gs_standin.h"
 #include "console/kbd_standin.h"
 #include "console/pad_standin.h"
@@ -18,6 +19,7 @@ int RunKestrelProgram(ConsoleSettings& settings) {
   KbdStandinReset();
   TimerStandinReset();
   ConsolePowerOn(settings);
+  ConsoleUseVirtualClock(settings.virtualClock);
   std::vector<std::string> texts{settings.bootPath};
   texts.insert(texts.end(), settings.arguments.begin(), settings.arguments.end());
   std::vector<char*> argv;

@@ -109,68 +109,61 @@ int LanguageIndexValue(const char* text) {
 
 int NextLanguageEntry(const char** cursor, const char** indexText, const char** string) {
   const char* p = *cursor;
-  int result = 0;
+  // Stops with a result, leaving the cursor where reading ended.
+  const auto stop = [&](int result) {
+    *cursor = p;
+    return result;
+  };
+  // After the blanks, the byte c: 0 with p past it; else endCode at the end of the text,
+  // endCode - 1 for any other byte.
+  const auto want = [&](char c, bool inlineBlanks, int endCode) {
+    if (inlineBlanks)
+      SkipInlineBlanks(p);
+    else
+      SkipBlanks(p);
+    if (*p == '\0') return endCode;
+    if (*p != c) return endCode - 1;
+    ++p;
+    return 0;
+  };
   for (;;) {
     SkipBlanks(p);
-    if (*p == '\0') {
-      result = -1;
-      break;
-    }
-    if (p[0] == '/' && p[1] == '/') {
-      SkipToLineEnd(p);
-      continue;
-    }
-    if (std::strncmp(p, "lang", 4) != 0) {
-      result = -2;
-      break;
-    }
-    p += 4;
-    SkipInlineBlanks(p);
-    if (*p == '\0') { result = -3; break; }
-    if (*p != '(') { result = -4; break; }
-    ++p;
-    SkipInlineBlanks(p);
-    if (*p == '\0') { result = -5; break; }
-    if (*p < '0' || *p > '9') { result = -6; break; }
-    *indexText = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    SkipBlanks(p);
-    if (*p == '\0') { result = -7; break; }
-    if (*p != ',') { result = -8; break; }
-    ++p;
-    SkipBlanks(p);
-    if (*p == '\0') { result = -9; break; }
-    while (*p != ',' && *p != '\0' && !LineBreak(*p)) ++p;
-    if (*p != ',') { result = -10; break; }
-    ++p;
-    SkipBlanks(p);
-    if (*p == '\0') { result = -11; break; }
-    if (*p != '"') { result = -12; break; }
-    ++p;
-    const char* start = p;
-    while (*p != '\0' && !LineBreak(*p) && !(*p == '"' && p[-1] != '\\')) ++p;
-    if (*p != '"') { result = -13; break; }
-    *string = start;
-    const int length = static_cast<int>(p - start);
-    ++p;
-    SkipBlanks(p);
-    if (*p == '\0') { result = -14; break; }
-    if (*p != ')') { result = -15; break; }
-    ++p;
-    SkipInlineBlanks(p);
-    if (*p == '\0') { result = -16; break; }
-    if (p[0] == '/' && p[1] == '/') {
-      SkipToLineEnd(p);
-      if (*p == '\0') { result = -17; break; }
-    }
-    if (!LineBreak(*p)) { result = -18; break; }
-    if (*p == '\r') ++p;
-    if (*p == '\n') ++p;
-    result = length;
-    break;
+    if (*p == '\0') return stop(-1);
+    if (p[0] != '/' || p[1] != '/') break;
+    SkipToLineEnd(p);
   }
-  *cursor = p;
-  return result;
+  if (std::strncmp(p, "lang", 4) != 0) return stop(-2);
+  p += 4;
+  if (const int r = want('(', true, -3)) return stop(r);
+  SkipInlineBlanks(p);
+  if (*p == '\0') return stop(-5);
+  if (*p < '0' || *p > '9') return stop(-6);
+  *indexText = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (const int r = want(',', false, -7)) return stop(r);
+  SkipBlanks(p);
+  if (*p == '\0') return stop(-9);
+  while (*p != ',' && *p != '\0' && !LineBreak(*p)) ++p;
+  if (*p != ',') return stop(-10);
+  ++p;
+  if (const int r = want('"', false, -11)) return stop(r);
+  const char* start = p;
+  while (*p != '\0' && !LineBreak(*p) && !(*p == '"' && p[-1] != '\\')) ++p;
+  if (*p != '"') return stop(-13);
+  *string = start;
+  const int length = static_cast<int>(p - start);
+  ++p;
+  if (const int r = want(')', false, -14)) return stop(r);
+  SkipInlineBlanks(p);
+  if (*p == '\0') return stop(-16);
+  if (p[0] == '/' && p[1] == '/') {
+    SkipToLineEnd(p);
+    if (*p == '\0') return stop(-17);
+  }
+  if (!LineBreak(*p)) return stop(-18);
+  if (*p == '\r') ++p;
+  if (*p == '\n') ++p;
+  return stop(length);
 }
 
 int LoadLanguageFromText(const char* text) {

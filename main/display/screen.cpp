@@ -69,11 +69,6 @@ uint64_t GuiColour(int number) {
   return CurrentSettings().GUI_Col[number - 1];
 }
 
-int ResolveTvMode(int tvModeSetting) {
-  if (tvModeSetting == kTvModeNtsc || tvModeSetting == kTvModePal) return tvModeSetting;
-  return romVersion[4] == 'E' ? kTvModePal : kTvModeNtsc;
-}
-
 void InitScreen(int hardwareMode) {
   tvModeInForce = hardwareMode == kHardwareModePal ? kTvModePal : kTvModeNtsc;
   interlaceInForce = CurrentSettings().Screen_Interlace != 0;
@@ -87,6 +82,8 @@ void InitScreen(int hardwareMode) {
   gsGlobal->ZBuffering = GS_SETTING_OFF;
   gsKit_init_screen(gsGlobal);
   gsKit_mode_switch(gsGlobal, GS_ONESHOT);
+  gsKit_vram_clear(gsGlobal);
+  ForgetSkinTextures();
   WriteDisplayPosition();
   frameHasGlyphs = previousFrameHadGlyphs = false;
   lastPresent = TimerNow();
@@ -95,7 +92,7 @@ void InitScreen(int hardwareMode) {
 void ApplyScreenSettings(bool adjustOffsets) {
   Settings& s = CurrentSettings();
   bool changed = false;
-  const int wanted = ResolveTvMode(s.TV_mode);
+  const int wanted = DecideTvMode(s.TV_mode);  // the setting, else the console's region
   if (wanted != tvModeInForce) {
     tvModeInForce = wanted;
     SetGeometry(wanted);

@@ -28,10 +28,6 @@ extern GSGLOBAL* gsGlobal;
 // One of the eight GUI colours, numbered 1 to 8 as their roles are.
 uint64_t GuiColour(int number);
 
-// TV mode (1 NTSC, 2 PAL) of a TV_mode setting: 1 and 2 as given, else the console's
-// region from the ROM version (PAL when its fifth character is 'E').
-int ResolveTvMode(int tvModeSetting);
-
 void InitScreen(int hardwareMode);
 void ApplyScreenSettings(bool adjustOffsets);
 // The TV mode and interlace setting in force.

@@ -19,13 +19,14 @@ namespace {
 
 constexpr int kMaxSkinFileSize = 16 * 1024 * 1024;
 
-GSTEXTURE skinTexture{};
-GSTEXTURE previewTexture{};
-GSTEXTURE viewerIcons[2]{};
+constexpr GSTEXTURE kNoTexture = {0, 0, GS_PSM_CT24, GS_FILTER_NEAREST, nullptr, GSKIT_ALLOC_ERROR};
+GSTEXTURE skinTexture = kNoTexture;
+GSTEXTURE previewTexture = kNoTexture;
+GSTEXTURE viewerIcons[2] = {kNoTexture, kNoTexture};
 
 // Video memory for a screen-sized 24-bit texture, taken once for the largest screen.
 bool EnsureVram(GSTEXTURE& texture) {
-  if (texture.Vram != 0 && texture.Vram != GSKIT_ALLOC_ERROR) return true;
+  if (texture.Vram != GSKIT_ALLOC_ERROR) return true;
   if (gsGlobal == nullptr) return false;
   texture.Vram = gsKit_vram_alloc(gsGlobal, gsKit_texture_size(640, 512, GS_PSM_CT24),
                                   GSKIT_ALLOC_USERBUFFER);
@@ -111,6 +112,12 @@ bool LoadSkinPicture(int mode) {
 const GSTEXTURE* SkinTexture() { return skinLoaded ? &skinTexture : nullptr; }
 const GSTEXTURE* PreviewTexture() { return previewLoaded ? &previewTexture : nullptr; }
 
+void ForgetSkinTextures() {
+  skinTexture = previewTexture = kNoTexture;
+  viewerIcons[0] = viewerIcons[1] = kNoTexture;
+  skinLoaded = previewLoaded = false;
+}
+
 void SelectGuiSkin() {
   guiSkinInUse = CurrentSettings().GUI_SKIN_FILE[0] != '\0';
   LoadSkinPicture(kSkinCurrent);
@@ -128,7 +135,7 @@ void UploadViewerIcons() {
     icon.Height = kViewerIconSize;
     icon.PSM = GS_PSM_CT32;
     icon.Filter = GS_FILTER_NEAREST;
-    if (icon.Vram == 0 || icon.Vram == GSKIT_ALLOC_ERROR) {
+    if (icon.Vram == GSKIT_ALLOC_ERROR) {
       if (gsGlobal == nullptr) return;
       icon.Vram = gsKit_vram_alloc(gsGlobal, gsKit_texture_size(icon.Width, icon.Height, icon.PSM),
                                    GSKIT_ALLOC_USERBUFFER);
@@ -141,6 +148,6 @@ void UploadViewerIcons() {
 }
 
 const GSTEXTURE* ViewerIconTexture(int index) {
-  if (index < 0 || index > 1 || viewerIcons[index].Vram == 0) return nullptr;
+  if (index < 0 || index > 1 || viewerIcons[index].Vram == GSKIT_ALLOC_ERROR) return nullptr;
   return &viewerIcons[index];
 }

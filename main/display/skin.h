@@ -31,5 +31,8 @@ void SelectGuiSkin();
 // Switches to the plain skin for the screens opened from the main menu.
 void SelectPlainSkin();
 
+// The screen was set up anew: video memory holds no texture.
+void ForgetSkinTextures();
+
 void UploadViewerIcons();
 const GSTEXTURE* ViewerIconTexture(int index);  // 0 folder, 1 picture

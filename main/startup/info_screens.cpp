@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kLineSize = 1100;
 constexpr int kMaxLines = 16;
 
 constexpr const char* kAboutLines[] = {
@@ -30,7 +29,7 @@ constexpr const char* kAboutLines[] = {
 
 // Draws the lines on the first two passes (both display buffers), then keeps presenting
 // until a button is newly pressed. The GUI skin comes back when the screen closes.
-void RunTextScreen(const char (*lines)[kLineSize], int count) {
+void RunTextScreen(const char (*lines)[kInfoLineSize], int count) {
   for (int pass = 0;; ++pass) {
     WaitPadReady(0, 0);
     if (ReadInput() != 0 && newPress != 0) break;
@@ -46,10 +45,10 @@ void RunTextScreen(const char (*lines)[kLineSize], int count) {
 
 }  // namespace
 
-int DebugInfoLines(char lines[][kLineSize], int maxLines) {
+int DebugInfoLines(char lines[][kInfoLineSize], int maxLines) {
   int n = 0;
   const auto line = [&](const char* format, auto... values) {
-    if (n < maxLines) std::snprintf(lines[n++], kLineSize, format, values...);
+    if (n < maxLines) std::snprintf(lines[n++], kInfoLineSize, format, values...);
   };
   line("%s", "Debug Info Screen:");
   line("%s", "");
@@ -64,14 +63,14 @@ int DebugInfoLines(char lines[][kLineSize], int maxLines) {
 }
 
 void DebugInfoScreen() {
-  char lines[kMaxLines][kLineSize];
+  char lines[kMaxLines][kInfoLineSize];
   const int count = DebugInfoLines(lines, kMaxLines);
   RunTextScreen(lines, count);
 }
 
 void AboutScreen() {
   constexpr int count = sizeof kAboutLines / sizeof kAboutLines[0];
-  char lines[count][kLineSize];
-  for (int i = 0; i < count; ++i) std::snprintf(lines[i], kLineSize, "%s", kAboutLines[i]);
+  char lines[count][kInfoLineSize];
+  for (int i = 0; i < count; ++i) std::snprintf(lines[i], kInfoLineSize, "%s", kAboutLines[i]);
   RunTextScreen(lines, count);
 }

@@ -3,5 +3,6 @@
 
 void DebugInfoScreen();
 void AboutScreen();
+constexpr int kInfoLineSize = 1100;  // a path and its label
 // The lines of the Debug Info screen, row by row (an empty text is an empty row).
-int DebugInfoLines(char lines[][1100], int maxLines);
+int DebugInfoLines(char lines[][kInfoLineSize], int maxLines);

@@ -80,9 +80,9 @@ uint32_t ReadPort(int port, int64_t now, bool* read) {
 
 struct KeyButton {
   int code;
-  uint32_t button;  // 0: OK, 1: Cancel
+  uint32_t button;  // a button bit, or kOk / kCancel (outside the button word)
 };
-constexpr uint32_t kOk = 0, kCancel = 1;
+constexpr uint32_t kOk = 0x80000000u, kCancel = 0x40000000u;
 constexpr KeyButton kKeyTable[] = {
     {10, kOk},
     {32, kCancel},

@@ -5,23 +5,25 @@
 
 #include <cstdint>
 
-// The pad library's 16 digital buttons...
-constexpr uint32_t kButtonSelect = 0x0001;
-constexpr uint32_t kButtonL3 = 0x0002;
-constexpr uint32_t kButtonR3 = 0x0004;
-constexpr uint32_t kButtonStart = 0x0008;
-constexpr uint32_t kButtonUp = 0x0010;
-constexpr uint32_t kButtonRight = 0x0020;
-constexpr uint32_t kButtonDown = 0x0040;
-constexpr uint32_t kButtonLeft = 0x0080;
-constexpr uint32_t kButtonL2 = 0x0100;
-constexpr uint32_t kButtonR2 = 0x0200;
-constexpr uint32_t kButtonL1 = 0x0400;
-constexpr uint32_t kButtonR1 = 0x0800;
-constexpr uint32_t kButtonTriangle = 0x1000;
-constexpr uint32_t kButtonCircle = 0x2000;
-constexpr uint32_t kButtonCross = 0x4000;
-constexpr uint32_t kButtonSquare = 0x8000;
+#include "main/platform/libpad.h"
+
+// The pad library's 16 digital buttons (set = pressed here)...
+constexpr uint32_t kButtonSelect = PAD_SELECT;
+constexpr uint32_t kButtonL3 = PAD_L3;
+constexpr uint32_t kButtonR3 = PAD_R3;
+constexpr uint32_t kButtonStart = PAD_START;
+constexpr uint32_t kButtonUp = PAD_UP;
+constexpr uint32_t kButtonRight = PAD_RIGHT;
+constexpr uint32_t kButtonDown = PAD_DOWN;
+constexpr uint32_t kButtonLeft = PAD_LEFT;
+constexpr uint32_t kButtonL2 = PAD_L2;
+constexpr uint32_t kButtonR2 = PAD_R2;
+constexpr uint32_t kButtonL1 = PAD_L1;
+constexpr uint32_t kButtonR1 = PAD_R1;
+constexpr uint32_t kButtonTriangle = PAD_TRIANGLE;
+constexpr uint32_t kButtonCircle = PAD_CIRCLE;
+constexpr uint32_t kButtonCross = PAD_CROSS;
+constexpr uint32_t kButtonSquare = PAD_SQUARE;
 // ... and the stick pseudo-buttons.
 constexpr uint32_t kRightStickUp = 0x10000;
 constexpr uint32_t kRightStickDown = 0x20000;

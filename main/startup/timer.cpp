@@ -17,8 +17,7 @@ int OverflowHandler(int) {
 
 void TimerStart() {
   T0_MODE_Write(0);
-  // Installed afresh at every start, so that one handler counts, whatever ran before.
-  if (handlerId >= 0) RemoveIntcHandler(kINTC_TIM0, handlerId);
+  if (handlerId >= 0) RemoveIntcHandler(kINTC_TIM0, handlerId);  // started twice at start-up
   handlerId = AddIntcHandler(kINTC_TIM0, OverflowHandler, 0);
   EnableIntc(kINTC_TIM0);
   T0_COUNT_Write(0);
