@@ -250,7 +250,11 @@ uint64_t ConfigHex(const char* text) {
   }
 }
 
-char* ReadWholeFile(const char* path) {
+namespace {
+
+// ReadWholeFile, also giving the number of bytes read (the text may hold NUL bytes).
+char* ReadWholeFileSized(const char* path, int* length) {
+  *length = 0;
   char prepared[kPathSize];
   if (PreparePath(path, prepared) < 0) return nullptr;
   const DevHandle handle = DevOpen(prepared, FIO_O_RDONLY);
@@ -260,10 +264,18 @@ char* ReadWholeFile(const char* path) {
   char* buffer = size >= 0 ? new (std::nothrow) char[static_cast<size_t>(size) + 1] : nullptr;
   if (buffer != nullptr) {
     const int got = size > 0 ? DevRead(handle, buffer, size) : 0;
-    buffer[got > 0 ? got : 0] = '\0';
+    *length = got > 0 ? got : 0;
+    buffer[*length] = '\0';
   }
   DevClose(handle);
   return buffer;
+}
+
+}  // namespace
+
+char* ReadWholeFile(const char* path) {
+  int length = 0;
+  return ReadWholeFileSized(path, &length);
 }
 
 bool ApplyGuiEntry(const char* name, const char* value) {
@@ -433,7 +445,8 @@ void WriteConfigFile(char* message, const char* fileName) {
   }
   // What the target held before, so that a write that comes up short does not leave
   // the file shortened.
-  char* previous = OpensForReading(target) ? ReadWholeFile(target) : nullptr;
+  int previousLength = 0;
+  char* previous = OpensForReading(target) ? ReadWholeFileSized(target, &previousLength) : nullptr;
 
   DevHandle handle = OpenForWriting(target);
   if (handle < 0) {
@@ -461,7 +474,7 @@ void WriteConfigFile(char* message, const char* fileName) {
     if (previous != nullptr) {
       const DevHandle restore = OpenForWriting(target);
       if (restore >= 0) {
-        DevWrite(restore, previous, static_cast<int>(std::strlen(previous)));
+        DevWrite(restore, previous, previousLength);
         DevClose(restore);
       }
     }

@@ -12,6 +12,7 @@
 #include "main/config/config_pages.h"
 #include "main/config/settings.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/fake_device.h"
 
 namespace {
 
@@ -299,6 +300,27 @@ TEST_F(ConfigFileTest, ANewFileIsSavedIntoTheSysConfFolderOfTheLaunchCard) {
   std::snprintf(KestrelDir, kPathSize, "mc1:/BOOT/");  // card 1 has no SYS-CONF folder
   WriteConfigFile(message, "KESTREL.CNF");
   EXPECT_STREQ(message, "Saved Config (mc0:/SYS-CONF/KESTREL.CNF)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigFileTest, AShortWriteLeavesThePreviousFileAsItWas) {
+  FakeDevice device("cfgdev");
+  ASSERT_EQ(device.Register(), 0);
+  // The previous file carries bytes behind a NUL; all of them come back.
+  const std::string previous = std::string("CNF_version = 3\r\nLK_auto_Timer = 4\r\n\0kept tail", 46);
+  device.files["0:KESTREL.CNF"] = previous;
+  std::snprintf(KestrelDir, kPathSize, "cfgdev:");
+  device.shortWrite = 10;
+  WriteConfigFile(message, "KESTREL.CNF");
+  EXPECT_STREQ(message, "Failed writing (KESTREL.CNF)");
+  EXPECT_EQ(device.files["0:KESTREL.CNF"], previous);
+
+  WriteConfigFile(message, "KESTREL.CNF");
+  EXPECT_STREQ(message, "Saved Config (cfgdev:KESTREL.CNF)");
+  EXPECT_EQ(device.files["0:KESTREL.CNF"], FormatConfigText());
 }
 
 }  // namespace

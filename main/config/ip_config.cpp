@@ -49,13 +49,16 @@ void ReadIpConfig() {
     buffer[got] = '\0';
     for (int i = 0; i < got; ++i)
       if (buffer[i] == ' ' || buffer[i] == '\r' || buffer[i] == '\n') buffer[i] = '\0';
-    const char* address = buffer;
-    const char* netmask = address + std::strlen(address) + 1;
-    const char* gateway = netmask + std::strlen(netmask) + 1;
     // Each text starts one byte behind the previous one's end; past what was read they
-    // are empty.
-    if (netmask > buffer + got) netmask = buffer + got;
-    if (gateway > buffer + got) gateway = buffer + got;
+    // are empty (the NUL at buffer[got]), so no text is looked for behind that NUL.
+    const char* end = buffer + got;
+    const auto next = [end](const char* text) {
+      const char* after = text + std::strlen(text) + 1;
+      return after > end ? end : after;
+    };
+    const char* address = buffer;
+    const char* netmask = next(address);
+    const char* gateway = next(netmask);
     std::snprintf(ipAddress, sizeof ipAddress, "%.15s", address);
     std::snprintf(ipNetmask, sizeof ipNetmask, "%.15s", netmask);
     std::snprintf(ipGateway, sizeof ipGateway, "%.15s", gateway);

@@ -294,8 +294,11 @@ unsigned char* LoadFileToBuffer(const char* path, int* size) {
     const int nameLength = static_cast<int>(slash == nullptr ? std::strlen(name) : slash - name);
     char partition[kPathSize];
     std::snprintf(partition, sizeof partition, "hdd0:%.*s", nameLength, name);
-    std::snprintf(resolved, sizeof resolved, "pfs0:%s", slash == nullptr ? "/" : slash);
-    fileXioMount("pfs0:", partition, 1);  // read-only; the mount stays in place
+    // Through the mount slots, so that a partition already mounted elsewhere is not read
+    // as if it were this one, and the mount is undone with the others.
+    const int slot = MountPartition(partition);
+    if (slot < 0) return nullptr;
+    std::snprintf(resolved, sizeof resolved, "pfs%d:%s", slot, slash == nullptr ? "/" : slash);
   } else if (StartsWith(path, "cdfs")) {
     LoadCdvdModule();
     CDVD_FlushCache();

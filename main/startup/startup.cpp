@@ -96,7 +96,7 @@ void KestrelStartup(int argc, char** argv) {
 
   const Settings& settings = CurrentSettings();
   tvMode = DecideTvMode(settings.TV_mode);
-  cnfCount = settings.Menu_Pages;
+  cnfCount = settings.Menu_Pages < 1 ? 1 : settings.Menu_Pages;  // at least the one page
   SetSwapKeys(settings.GUI_Swap_Keys != 0);
 
   if (settings.Init_Reset_IOP) {

@@ -249,3 +249,31 @@ TEST_F(ModuleLoaderTest, OnlyAKeyMapOfExactly1536BytesReachesTheKeyboardDriver) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModuleLoaderTest, FilesOnAPartitionAreReadThroughTheMountSlots) {
+  FakeDevice pfs("pfs");
+  ASSERT_EQ(pfs.Register(), 0);
+  moduleFlags.hddModules = true;
+  pfs.files["0:x.txt"] = "partition A";
+  pfs.files["1:x.txt"] = "partition B";
+  ASSERT_EQ(MountPartition("hdd0:A"), 0);
+  int size = 0;
+  unsigned char* data = LoadFileToBuffer("hdd0:/B/x.txt", &size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "partition B");
+  delete[] data;
+  EXPECT_STREQ(PartitionInSlot(1), "hdd0:B");
+  pfs.mountResults["hdd0:GONE"] = -IO_ENOENT;
+  EXPECT_EQ(LoadFileToBuffer("hdd0:/GONE/x.txt", &size), nullptr);
+  EXPECT_EQ(size, 0);
+}
+
+TEST_F(StartupTest, AtLeastOneConfigurationPageIsInUse) {
+  temp.Write("console/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nMenu_Pages = 0\r\nInit_Reset_IOP = 0\r\n");
+  Boot("mass:/APPS/KESTREL.ELF");
+  EXPECT_EQ(cnfCount, 1);
+}
+
+}  // namespace

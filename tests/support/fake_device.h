@@ -21,6 +21,7 @@ struct FakeDevice {
   std::map<std::string, int> mountResults;   // devname -> forced mount result
   std::set<std::string> mounted;             // fsname of every mount in place
   unsigned type = IOP_DT_FS | IOP_DT_FSEXT;
+  int shortWrite = -1;  // >= 0: the next write stores at most this many bytes, once
 
   explicit FakeDevice(const std::string& deviceName) : name(deviceName) {}
 
@@ -68,7 +69,12 @@ struct FakeDevice {
   }
   static int DoWrite(iop_file_t* f, void* buf, int size) {
     auto* open = static_cast<Open*>(f->privdata);
-    std::string& bytes = Of(f)->files[open->key];
+    FakeDevice* self = Of(f);
+    if (self->shortWrite >= 0) {
+      size = std::min(size, self->shortWrite);
+      self->shortWrite = -1;
+    }
+    std::string& bytes = self->files[open->key];
     if (bytes.size() < open->position + size) bytes.resize(open->position + size);
     std::memcpy(bytes.data() + open->position, buf, size);
     open->position += size;
