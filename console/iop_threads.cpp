@@ -1,7 +1,7 @@
 // IOP threads and memory in the model. Threads are host threads; each holds the IOP lock
 // while it runs, so only one runs at a time. Memory blocks come from the host's heap.
-// These definitions are weak so that a fuller thread model replaces them.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -47,14 +47,14 @@ void JoinEndedThreads() {
 
 }  // namespace
 
-__attribute__((weak)) int CreateThread(iop_thread_t* thread) {
+int CreateThread(iop_thread_t* thread) {
   if (thread == nullptr || thread->thread == nullptr) return -1;
   std::lock_guard<std::mutex> guard(threadsMutex);
   threads.push_back(*thread);
   return static_cast<int>(threads.size());
 }
 
-__attribute__((weak)) int StartThread(int threadId, void* arg) {
+int StartThread(int threadId, void* arg) {
   iop_thread_t thread;
   {
     std::lock_guard<std::mutex> guard(threadsMutex);
@@ -87,22 +87,36 @@ __attribute__((weak)) int StartThread(int threadId, void* arg) {
   return 0;
 }
 
-__attribute__((weak)) int GetThreadId() {
+int GetThreadId() {
   return static_cast<int>(std::hash<std::thread::id>()(std::this_thread::get_id()) & 0x7FFFFFFF);
 }
 
-__attribute__((weak)) void* AllocSysMemory(int, int size, void*) {
+void* AllocSysMemory(int, int size, void*) {
   return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr;
 }
 
-__attribute__((weak)) int FreeSysMemory(void* block) {
+int FreeSysMemory(void* block) {
   std::free(block);
   return 0;
 }
 
-__attribute__((weak)) int CpuSuspendIntr(int* state) {
+int CpuSuspendIntr(int* state) {
   if (state != nullptr) *state = 0;
   return 0;
 }
 
-__attribute__((weak)) int CpuResumeIntr(int) { return 0; }
+int CpuResumeIntr(int) { return 0; }
+
+// A delay gives the IOP up for its length.
+int DelayThread(int microseconds) {
+  const int depth = IopReleaseAll();
+  std::this_thread::sleep_for(std::chrono::microseconds(microseconds < 0 ? 0 : microseconds));
+  IopReacquire(depth);
+  return 0;
+}
+
+void IopBlockingSection(void (*fn)(void* ctx), void* ctx) {
+  const int depth = IopReleaseAll();
+  fn(ctx);
+  IopReacquire(depth);
+}
