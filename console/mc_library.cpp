@@ -123,6 +123,9 @@ int ListInto(CardImage* card, int maxEntries, sceMcTblGetDir* table) {
   int count = 0;
   if (library.listSingle) {
     library.listSingle = false;
+    // A request that continues this one finds nothing more: the folder listing of an
+    // earlier request does not come back.
+    library.listDir.cursor.ended = true;
     CardLookupResult found;
     const std::string path = library.listFolder + "/" + library.listPattern;
     if (maxEntries > 0 && CardLookup(card, path.c_str(), &found) == 1 &&

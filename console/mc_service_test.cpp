@@ -129,6 +129,18 @@ TEST_F(McServiceTest, LibraryCallsWorkOnTheCards) {
   EXPECT_EQ(table[0].AttrFile, 0x8417);
   EXPECT_EQ(table[0].FileSizeByte, 5u);
 
+  // Continuing a listing: the rest of the same folder, and after a single-entry request
+  // nothing, not the rest of a listing made before it.
+  mcGetDir(0, 0, "/SAVES/*", 0, 1, table.data());
+  ASSERT_EQ(Sync(), 1);
+  mcGetDir(0, 0, "/SAVES/*", 1, 1, table.data());
+  ASSERT_EQ(Sync(), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(table[0].EntryName), "..");
+  mcGetDir(0, 0, "/SAVES/a.bin", 0, 4, table.data());
+  ASSERT_EQ(Sync(), 1);
+  mcGetDir(0, 0, "/SAVES/a.bin", 1, 4, table.data());
+  EXPECT_EQ(Sync(), 0);
+
   mcOpen(0, 0, "/SAVES/a.bin", FIO_O_RDONLY);
   const int fd = Sync();
   ASSERT_GE(fd, 0);
