@@ -103,7 +103,7 @@ int List() {
     const unsigned long long length =
         (static_cast<unsigned long long>(s.hisize) << 23) | (s.size >> 9);
     const bool sub = (s.attr & kApaFlagSub) != 0;
-    std::printf("%s\t0x%04x\t%u\t%u\t%llu\t%u\n", entry.name, s.mode, s.attr, s.private_5, length,
+    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\n", entry.name, s.mode, s.attr, s.private_5, length,
                 sub ? 0u : s.private_0);
   }
   iomanX_dclose(fd);
