@@ -168,4 +168,18 @@ TEST_F(LanguageTest, LaunchPathsFollowTheLanguageAndComeBack) {
   EXPECT_STREQ(s.Misc_FileBrowser, "MISC/FileBrowser");
 }
 
+TEST_F(LanguageTest, LaunchPathsStayTheCommandPathWhenATextIsLong) {
+  Settings& s = CurrentSettings();
+  std::snprintf(s.LK_Path[kKeyCross], kPathSize, "MISC/FileBrowser");
+  const std::string longName(90, 'D');
+  ASSERT_EQ(Load("lang(16,F,\"" + longName + "\")\n"), 0);
+  // The command field holds what fits; the launch key names exactly that path.
+  EXPECT_EQ(std::strlen(s.Misc_FileBrowser), static_cast<size_t>(kCommandPathSize - 1));
+  EXPECT_STREQ(s.LK_Path[kKeyCross], s.Misc_FileBrowser);
+  // Back to English, the key is the English command path again.
+  s.LANG_FILE[0] = '\0';
+  EXPECT_EQ(LoadLanguage(), -1);
+  EXPECT_STREQ(s.LK_Path[kKeyCross], "MISC/FileBrowser");
+}
+
 }  // namespace
