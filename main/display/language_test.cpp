@@ -69,6 +69,8 @@ TEST(LanguageTokenizer, EntriesAndEveryViolation) {
   EXPECT_EQ(Next("lang ( 7 , x y , \"\" )\n").index, 7);
   EXPECT_EQ(LanguageIndexValue("99999"), 99999);
   EXPECT_EQ(LanguageIndexValue(std::string(5000, '9').c_str()), 9999999);
+  EXPECT_EQ(LanguageIndexValue("1234567"), 1234567);
+  EXPECT_EQ(LanguageIndexValue("12345678"), 9999999);
 }
 
 struct LanguageTest : ConsoleFixture {
