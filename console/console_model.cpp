@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/clock.h"
+#include "console/disc_standin.h"
 #include "console/iop_model.h"
 #include "console/mc_service.h"
 #include "console/ata_disk.h"
@@ -140,6 +141,11 @@ int ConsolePowerOn(const ConsoleSettings& settings) {
   ConsoleUseVirtualClock(settings.virtualClock);
   IopReset();
   IopClearModuleStartLog();
+  const std::string disc = settings.discImage.empty() ? "" : ConsoleFolderPath(settings.discImage);
+  struct stat discInfo;
+  const bool discThere = !disc.empty() && stat(disc.c_str(), &discInfo) == 0;
+  if (DiscInsert(discThere ? disc : "", settings.discType) < 0)
+    std::fprintf(stderr, "kestrel: unknown disc type \"%s\"\n", settings.discType.c_str());
   // What the booting environment leaves resident: the ROM's serial, memory-card and pad
   // modules always; the USB drivers after a boot from USB storage; the network modules
   // after a boot from a network host.
@@ -157,6 +163,7 @@ int ConsolePowerOn(const ConsoleSettings& settings) {
 
 void ConsolePowerOff() {
   IopReset();
+  DiscEject();
   McServicePowerOff();
   AtaPowerOff();
   ConsoleUseVirtualClock(false);

@@ -39,7 +39,7 @@ void ConsolePowerOff();
 // Thrown by the model when the program's run ends: a program was started, the console
 // was switched off, or the program left to the console's own browser.
 struct ProgramEnded : std::runtime_error {
-  enum class Reason { ProgramStarted, PoweredOff, ExitedToBrowser, ScriptEnded, WindowClosed };
+  enum class Reason { ProgramStarted, PoweredOff, ExitedToBrowser, ScriptEnded, WindowClosed, Halted };
   Reason reason;
   int exitCode;
   ProgramEnded(Reason why, const std::string& report, int code = 0)

@@ -1,19 +1,20 @@
-// Until starting programs is modelled: a start ends the run with a report.
-#include <string>
+#include "console/ee_memory.h"
 
-#include "console/console_model.h"
-#include "main/platform/kernel.h"
+#include <cstring>
+#include <memory>
 
-void FlushCache(int) {}
+namespace {
 
-int ExecPS2(void*, void*, int, char**) {
-  throw ProgramEnded(ProgramEnded::Reason::ProgramStarted, "a program was started");
+unsigned char* Memory() {
+  static const std::unique_ptr<unsigned char[]> memory(new unsigned char[kEeMemorySize]());
+  return memory.get();
 }
 
-int LoadExecPS2(const char* path, int, char**) {
-  throw ProgramEnded(ProgramEnded::Reason::ProgramStarted, std::string("started ") + path);
+}  // namespace
+
+unsigned char* EeMemoryAt(uint32_t address, uint32_t length) {
+  if (static_cast<uint64_t>(address) + length > kEeMemorySize) return nullptr;
+  return Memory() + address;
 }
 
-void Exit(int code) {
-  throw ProgramEnded(ProgramEnded::Reason::ExitedToBrowser, "left to the console's browser", code);
-}
+void EeMemoryClear() { std::memset(Memory(), 0, kEeMemorySize); }

@@ -83,3 +83,10 @@ int FakehostStart(int argc, char** argv) {
   DelDrv("host");
   return AddDrv(&fakehostDevice) == 0 ? MODULE_RESIDENT_END : MODULE_NO_RESIDENT_END;
 }
+
+std::string FakehostRedirectedPath(const std::string& path) {
+  // An IOP reset removes the device; the redirection ends with it.
+  if (iomanX_GetDevice("host") != &fakehostDevice || path.compare(0, 5, "host:") != 0) return "";
+  std::string out;
+  return Redirect(path.c_str() + 5, &out) ? out : "";
+}

@@ -6,6 +6,7 @@
 #include "console/iop_lock.h"
 #include "console/poweroff_iop.h"
 #include "console/rom_device.h"
+#include "console/sif_rpc.h"
 #include "main/platform/sifrpc.h"
 
 extern const IopModuleDefinition kIopModuleTable[];
@@ -101,6 +102,7 @@ void IopClearModuleStartLog() { startLog.clear(); }
 void IopReset() {
   IopLockGuard lock;
   residents.clear();
+  SifRpcReset();
   IopClearPowerOffHandlers();
   IomanReset();
   RegisterRomResidentDevices();

@@ -4,7 +4,6 @@
 // are; results are I/O error codes.
 #include "console/mc_service.h"
 #include "iop/cardimg/card_handle.h"
-#include "iop/cardimg/format.h"
 #include "iop/platform/iomanx.h"
 #include "iop/platform/loadcore.h"
 
@@ -117,10 +116,7 @@ int McRename(iop_file_t* f, const char* oldName, const char* newName) {
   return rc < 0 ? rc : CardRename(card, oldName, newName);
 }
 
-int McFormat(iop_file_t* f, const char*, const char*, void*, int) {
-  CardImage* card = McSlotCard(f->unit);
-  return card == nullptr ? -IO_ENXIO : CardFormat(card);
-}
+int McFormat(iop_file_t* f, const char*, const char*, void*, int) { return McFormatSlot(f->unit); }
 
 int McInit(iop_device_t*) { return 0; }
 int McDeinit(iop_device_t*) { return 0; }

@@ -10,7 +10,6 @@
 #include "iop/cardimg/card_file.h"
 #include "iop/cardimg/card_ops.h"
 #include "iop/cardimg/fat.h"
-#include "iop/cardimg/format.h"
 #include "main/platform/libmc.h"
 
 namespace {
@@ -123,6 +122,9 @@ int ListInto(CardImage* card, int maxEntries, sceMcTblGetDir* table) {
   int count = 0;
   if (library.listSingle) {
     library.listSingle = false;
+    // A request that continues this one finds nothing more: the folder listing of an
+    // earlier request does not come back.
+    library.listDir.cursor.ended = true;
     CardLookupResult found;
     const std::string path = library.listFolder + "/" + library.listPattern;
     if (maxEntries > 0 && CardLookup(card, path.c_str(), &found) == 1 &&
@@ -311,7 +313,8 @@ int mcFormat(int port, int slot) {
   CardImage* card = nullptr;
   const int state = CardIn(port, slot, &card);
   if (card == nullptr) return Done(MC_FUNC_FORMAT, state);
-  return Done(MC_FUNC_FORMAT, McResult(CardFormat(card)));
+  if (library.listPort == port) library.listPort = -1;  // its listing is gone with it
+  return Done(MC_FUNC_FORMAT, McResult(McFormatSlot(port)));
 }
 
 int mcSync(int mode, int* command, int* result) {

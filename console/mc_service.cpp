@@ -134,6 +134,13 @@ bool McSlotTakeChangedFlag(int port) {
 
 unsigned McSlotGeneration(int port) { return port < 0 || port > 1 ? 0 : slots[port].generation; }
 
+int McFormatSlot(int port) {
+  CardImage* card = McSlotCard(port);
+  if (card == nullptr) return -IO_ENXIO;
+  ++slots[port].generation;
+  return CardFormat(card);
+}
+
 int McDeleteCardEntry(CardImage* card, const char* name, bool folderOnly) {
   iox_stat_t stat;
   int rc = CardGetStat(card, name, &stat);

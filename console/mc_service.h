@@ -22,8 +22,11 @@ int McCreateFormattedImage(const char* hostPath, unsigned bytes);
 CardImage* McSlotCard(int port);
 // True once per inserted card: the first information request after it was inserted.
 bool McSlotTakeChangedFlag(int port);
-// Changes with every insertion, so that descriptors of a card taken out are refused.
+// Changes with every insertion and every format, so that descriptors of a card taken out
+// or of its former file system are refused.
 unsigned McSlotGeneration(int port);
+// Formats the card in a slot: 0, -IO_ENXIO for an empty slot, or the format's code.
+int McFormatSlot(int port);
 
 // Removal as the card manager does it: a file (unless folderOnly), or a folder that holds
 // nothing (-IO_ENOTEMPTY otherwise).

@@ -129,6 +129,18 @@ TEST_F(McServiceTest, LibraryCallsWorkOnTheCards) {
   EXPECT_EQ(table[0].AttrFile, 0x8417);
   EXPECT_EQ(table[0].FileSizeByte, 5u);
 
+  // Continuing a listing: the rest of the same folder, and after a single-entry request
+  // nothing, not the rest of a listing made before it.
+  mcGetDir(0, 0, "/SAVES/*", 0, 1, table.data());
+  ASSERT_EQ(Sync(), 1);
+  mcGetDir(0, 0, "/SAVES/*", 1, 1, table.data());
+  ASSERT_EQ(Sync(), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(table[0].EntryName), "..");
+  mcGetDir(0, 0, "/SAVES/a.bin", 0, 4, table.data());
+  ASSERT_EQ(Sync(), 1);
+  mcGetDir(0, 0, "/SAVES/a.bin", 1, 4, table.data());
+  EXPECT_EQ(Sync(), 0);
+
   mcOpen(0, 0, "/SAVES/a.bin", FIO_O_RDONLY);
   const int fd = Sync();
   ASSERT_GE(fd, 0);
@@ -199,6 +211,35 @@ TEST_F(McServiceTest, FilePathsReachTheCardsThroughTheFileServices) {
   EXPECT_EQ(fioRemove("mc1:/BOOT/BOOT.ELF"), 0);
   EXPECT_EQ(fioRmdir("mc1:/BOOT"), 0);
   EXPECT_LT(fioOpen("mc1:/BOOT/BOOT.ELF", FIO_O_RDONLY), 0);
+}
+
+TEST_F(McServiceTest, DescriptorsOpenedBeforeAFormatAreRefused) {
+  PowerOn(true);
+  ASSERT_EQ(WriteCardFile(0, "/old", std::string(1500, 'o')), 1500);
+  mcOpen(0, 0, "/old", FIO_O_RDWR);
+  const int libraryFd = Sync();
+  ASSERT_GE(libraryFd, 0);
+  const int fioFd = fioOpen("mc0:/old", FIO_O_RDWR);
+  ASSERT_GE(fioFd, 0);
+  mcFormat(0, 0);
+  ASSERT_EQ(Sync(), 0);
+  // The new file system's first file takes the clusters the old file had.
+  ASSERT_EQ(WriteCardFile(0, "/new", std::string(1500, 'n')), 1500);
+  mcWrite(libraryFd, "xxxx", 4);
+  EXPECT_EQ(Sync(), sceMcResDeniedPermit);
+  EXPECT_LT(fioWrite(fioFd, "yyyy", 4), 0);
+  mcClose(libraryFd);
+  Sync();
+  fioClose(fioFd);
+  mcOpen(0, 0, "/new", FIO_O_RDONLY);
+  const int fd = Sync();
+  ASSERT_GE(fd, 0);
+  std::string back(1500, '\0');
+  mcRead(fd, back.data(), 1500);
+  EXPECT_EQ(Sync(), 1500);
+  EXPECT_EQ(back, std::string(1500, 'n'));
+  mcClose(fd);
+  Sync();
 }
 
 TEST_F(McServiceTest, ServicesNeedTheirModules) {

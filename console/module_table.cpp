@@ -1,4 +1,5 @@
 // Every module the IOP model can start, by the name its image carries.
+#include "console/disc_standin.h"
 #include "console/iop_model.h"
 #include "console/ata_disk.h"
 #include "console/mc_service.h"
@@ -7,6 +8,7 @@
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"
+#include "iop/discprobe/discprobe.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
     {"Poweroff_Handler", PoweroffHandlerStart},
@@ -29,8 +31,11 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"mcserv", McservStart},
     {"ps2kbd", Ps2KbdStart},
     {"padman", PadmanStart},
+    {"CDVD Filedriver", CdvdFileDriverStart},
+    {"discprobe", DiscProbeEntry},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
+    {"addrv", RomLoaderStart},  // the DVD player's ROM driver: nothing of it is modelled
     {"cardimg", CardImgModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];

@@ -432,7 +432,11 @@ int PfsRename(iop_file_t* file, const char* oldName, const char* newName) {
   if (rc < 0 || (rc = Writable(file)) < 0) return rc;
   const std::string& root = mounts[file->unit].folder;
   if (from == root || to == root) return -IO_EBUSY;
-  const uint64_t replaced = FileZones(to);
+  // A file renamed onto itself (or onto another name of the same file) replaces nothing.
+  struct stat source, target;
+  const bool same = ::lstat(from.c_str(), &source) == 0 && ::lstat(to.c_str(), &target) == 0 &&
+                    source.st_dev == target.st_dev && source.st_ino == target.st_ino;
+  const uint64_t replaced = same ? 0 : FileZones(to);
   if (::rename(from.c_str(), to.c_str()) != 0) return ConsoleErrorFromErrno(errno);
   mounts[file->unit].usedZones -= replaced;
   return 0;
@@ -508,4 +512,12 @@ int PfsDriverEntry(int argc, char** argv) {
   PfsFollowPartitions();
   DelDrv("pfs");
   return AddDrv(&pfsDevice) == 0 ? MODULE_RESIDENT_END : MODULE_NO_RESIDENT_END;
+}
+
+std::string PfsHostPathOfDevicePath(const std::string& devicePath) {
+  if (devicePath.compare(0, 3, "pfs") != 0 || devicePath.size() < 5 || devicePath[4] != ':') return "";
+  const int unit = devicePath[3] - '0';
+  if (unit < 0 || unit >= kUnits || !mounts[unit].used || mounts[unit].gone) return "";
+  std::string path;
+  return ResolveHostFolderPath(mounts[unit].folder, devicePath.substr(5), &path) ? path : "";
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kPfsDevctlZoneSize = 0x5001;
 constexpr int kPfsDevctlFreeZones = 0x5002;
@@ -19,3 +20,7 @@ int PfsDriverEntry(int argc, char** argv);
 // Makes the partition driver tell this stand-in about removed, renamed and formatted
 // partitions (the module entry does it; host tools that change partitions call it too).
 void PfsFollowPartitions();
+
+// The host file behind a path of a mounted unit ("pfs0:/APPS/X.ELF"); empty when the unit
+// is not mounted or the path would leave the partition's folder.
+std::string PfsHostPathOfDevicePath(const std::string& devicePath);

@@ -77,6 +77,10 @@ TEST_F(PfsStandin, FilesAndFoldersLiveBesideTheImage) {
   EXPECT_EQ(stat.mtime[6] | (stat.mtime[7] << 8), 2001);
   EXPECT_GE(stat.ctime[6] | (stat.ctime[7] << 8), 2024);
 
+  // A rename onto itself changes nothing, not even the free zones.
+  const int freeBeforeRename = FreeZones("pfs0:");
+  ASSERT_EQ(iomanX_rename("pfs0:/APPS/X.ELF", "pfs0:/APPS/X.ELF"), 0);
+  EXPECT_EQ(FreeZones("pfs0:"), freeBeforeRename);
   ASSERT_EQ(iomanX_rename("pfs0:/APPS/X.ELF", "pfs0:/APPS/Y.ELF"), 0);
   EXPECT_EQ(ReadFile("pfs0:/APPS/Y.ELF").size(), 256u);
   const int fd = iomanX_dopen("pfs0:/APPS");

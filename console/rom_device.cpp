@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console_model.h"
+#include "console/disc_standin.h"
 #include "console/iop_model.h"
 #include "iop/platform/iomanx.h"
 
@@ -24,7 +25,8 @@ std::vector<RomFile> RomFiles() {
     const char* file;
     const char* module;
   } modules[] = {{"SIO2MAN", "sio2man"}, {"MCMAN", "mcman"}, {"MCSERV", "mcserv"},
-                 {"PADMAN", "padman"},   {"UDNL", "udnl"},   {"EELOADCNF", "eeloadcnf"}};
+                 {"PADMAN", "padman"},   {"UDNL", "udnl"},   {"EELOADCNF", "eeloadcnf"},
+                 {"ADDDRV", "addrv"}};
   for (const auto& module : modules) files.push_back({module.file, MakeIopModuleImage(module.module)});
   return files;
 }
@@ -112,4 +114,7 @@ const char* RomVersionText() {
   return romVersion.c_str();
 }
 
-void RegisterRomResidentDevices() { AddDrv(&romDevice); }
+void RegisterRomResidentDevices() {
+  AddDrv(&romDevice);
+  RegisterDiscDevice();
+}

@@ -15,6 +15,9 @@ int NetworkAdapterStart(int argc, char** argv);
 int NetworkFileServerStart(int argc, char** argv);
 int HostDriverStart(int argc, char** argv);
 int FakehostStart(int argc, char** argv);
+// The path a host: path leads to while the host redirection runs ("host:dir\\X.ELF" ->
+// "pfs0:/APPS/dir/X.ELF"); empty when none runs or the path would leave its folder.
+std::string FakehostRedirectedPath(const std::string& path);
 int UsbHostDriverStart(int argc, char** argv);
 int UsbMassDriverStart(int argc, char** argv);
 int PadmanStart(int argc, char** argv);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "console/clock.h"
+#include "console/disc_standin.h"
 #include "console/frontend/program_run.h"
 #include "console/gs_standin.h"
 #include "console/kbd_standin.h"
@@ -132,6 +133,16 @@ bool RunCommands() {
       case ScriptCommand::Kind::Log:
         WriteLog(c);
         break;
+      case ScriptCommand::Kind::Disc:
+        if (c.text.empty()) {
+          DiscEject();
+        } else {
+          std::ifstream here(c.text);
+          const std::string image = here ? c.text : ConsoleFolderPath(c.text);
+          if (!std::ifstream(image)) Fail(c, "no disc image " + c.text);
+          DiscInsert(image);
+        }
+        break;
     }
   }
   return false;
@@ -245,6 +256,10 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptCommand>* comma
       c.kind = verb == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::Log;
       if (rest.empty()) problem = verb + " needs a file name";
       c.text = rest;
+    } else if (verb == "disc") {
+      c.kind = ScriptCommand::Kind::Disc;
+      if (rest.empty()) problem = "disc needs an image path or eject";
+      c.text = rest == "eject" ? "" : rest;
     } else {
       problem = "unknown command " + verb;
     }

@@ -12,6 +12,8 @@
 //   special CODE       a special key (escape followed by CODE, 0 to 255)
 //   shot FILE.png      the last presented frame as a picture
 //   log FILE           the last presented frame's draw log
+//   disc PATH          puts the ISO image PATH into the disc drive (relative paths: the
+//                      working directory, else the console folder); disc eject empties it
 #pragma once
 
 #include <string>
@@ -20,11 +22,11 @@
 #include "console/console_model.h"
 
 struct ScriptCommand {
-  enum class Kind { Wait, Press, Release, Tap, Stick, Key, Special, Shot, Log };
+  enum class Kind { Wait, Press, Release, Tap, Stick, Key, Special, Shot, Log, Disc };
   Kind kind;
   int line;
   std::vector<int> numbers;  // ms, button bits, stick values, special code
-  std::string text;          // typed characters, file name
+  std::string text;          // typed characters, file name, disc image ("" ejects)
 };
 
 // Parses a script; on an error returns false with "LINE: message" in error.

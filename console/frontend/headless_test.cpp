@@ -78,10 +78,9 @@ TEST_F(HeadlessRun, ScriptDrivesTheProgramAndSavesTheFrame) {
       << output;
   const std::string log = temp.Read("frame.log");
   EXPECT_NE(log.find("fill 0 0 640 448 0x00808080\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("text 31 56 0x00000000 \"Debug Info Screen:\"\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("text 31 136 0x00000000 \"argv[0] == \"mc0:/BOOT/BOOT.ELF\"\"\n"),
-            std::string::npos)
-      << log;
+  // The main menu with its default keys.
+  EXPECT_NE(log.find("text 99 56 0x00000000 \"FileBrowser\"\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("text 99 72 0x00000000 \"About KST\"\n"), std::string::npos) << log;
   const std::string png = temp.Read("frame.png");
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");

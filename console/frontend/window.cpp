@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/clock.h"
+#include "console/disc_standin.h"
 #include "console/frontend/program_run.h"
 #include "console/gs_standin.h"
 #include "console/kbd_standin.h"
@@ -25,6 +26,7 @@ struct Window {
   uint64_t lastFlip = 0;
   int port0Reads = 0;
   std::vector<uint32_t> shown;
+  bool discOut = false;  // F9 took the disc out
 };
 
 Window w;
@@ -95,6 +97,17 @@ unsigned Modifiers(Uint16 mod) {
   return m;
 }
 
+void ToggleDisc() {
+  if (!w.discOut) {
+    DiscEject();
+    w.discOut = true;
+    return;
+  }
+  const ConsoleSettings& settings = CurrentConsoleSettings();
+  DiscInsert(settings.discImage.empty() ? "" : ConsoleFolderPath(settings.discImage), settings.discType);
+  w.discOut = false;
+}
+
 void PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -102,6 +115,11 @@ void PumpEvents() {
       case SDL_QUIT:
         throw ProgramEnded(ProgramEnded::Reason::WindowClosed, "the window was closed", 0);
       case SDL_KEYDOWN:
+        // F9 takes the disc out and puts it back in (the console folder's image).
+        if (event.key.keysym.scancode == SDL_SCANCODE_F9) {
+          ToggleDisc();
+          break;
+        }
         // Scan codes are USB usage codes: the keyboard stand-in maps them as the driver would.
         KbdStandinKeyDown(static_cast<int>(event.key.keysym.scancode), Modifiers(event.key.keysym.mod));
         break;

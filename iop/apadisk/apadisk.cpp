@@ -143,8 +143,11 @@ int DeviceLseek(iop_file_t* file, int offset, int whence) {
   if (slot == nullptr || slot->folder) return -IO_EBADF;
   if (offset % static_cast<int>(kApaSectorSize) != 0 || whence == FIO_SEEK_END) return -IO_EINVAL;
   if (whence == FIO_SEEK_SET) {
-    // Negative offsets would wrap the sector position; they are refused like large ones.
-    if (offset < 0 || offset > static_cast<int>(kApaReservedSectors * kApaSectorSize - 1)) return -IO_EINVAL;
+    // The position may reach the end of the reserved area (8184 sectors), as a relative
+    // seek may. Negative offsets would wrap the sector position; they are refused like
+    // large ones.
+    if (offset < 0 || offset > static_cast<int>(kApaReservedSectors * kApaSectorSize + kApaSectorSize - 1))
+      return -IO_EINVAL;
     slot->position = static_cast<uint32_t>(offset) / kApaSectorSize;
     return offset;
   }

@@ -174,6 +174,7 @@ TEST_F(ApaDevice, ReservedAreaTransfersAndSeeks) {
   } seeks[] = {
       {100, FIO_SEEK_SET, -IO_EINVAL},       {0, FIO_SEEK_END, -IO_EINVAL},
       {4190720, FIO_SEEK_SET, -IO_EINVAL},   {-512, FIO_SEEK_SET, -IO_EINVAL},
+      {8184 * 512, FIO_SEEK_SET, 8184 * 512},  // the end of the area itself
       {1024, FIO_SEEK_SET, 1024},            {512, FIO_SEEK_CUR, 1536},
       {-1536, FIO_SEEK_CUR, 0},              {-512, FIO_SEEK_CUR, -IO_EINVAL},
       {8184 * 512, FIO_SEEK_CUR, 8184 * 512}, {512, FIO_SEEK_CUR, -IO_EINVAL},

@@ -99,6 +99,9 @@ int VmcFormat(iop_file_t* f, const char*, const char*, void*, int) {
   const int rc = CheckUnit(f->unit, false, &card);
   if (rc < 0) return rc;
   // The unit keeps its state: a newly formatted image is used after mounting it again.
+  // Descriptors opened before belong to the old file system: their clusters and entry
+  // places now name free space of the new one, so they are refused from now on.
+  ++driver.units[f->unit].generation;
   const bool wasFormatted = card->formatted;
   const int formatted = CardFormat(card);
   card->formatted = wasFormatted && formatted == 0;

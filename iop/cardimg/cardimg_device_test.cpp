@@ -306,4 +306,20 @@ TEST_F(CardImgDeviceTest, DescriptorsOfAnUnmountedImageAreRefused) {
   fileXioClose(fd);
 }
 
+TEST_F(CardImgDeviceTest, DescriptorsOpenedBeforeAFormatAreRefused) {
+  MountFormatted();
+  ASSERT_EQ(WriteFile("vmc0:/old", std::string(1500, 'o')), 1500);
+  const int fd = fileXioOpen("vmc0:/old", FIO_O_RDWR);
+  ASSERT_GT(fd, 0);
+  ASSERT_EQ(fileXioFormat("vmc0:", nullptr, nullptr, 0), 0);
+  // The new file system's first file takes the clusters the old file had.
+  ASSERT_EQ(WriteFile("vmc0:/new", std::string(1500, 'n')), 1500);
+  EXPECT_EQ(fileXioWrite(fd, "xxxx", 4), kVmcFail);
+  char buffer[4];
+  EXPECT_EQ(fileXioRead(fd, buffer, 4), kVmcFail);
+  fileXioClose(fd);
+  EXPECT_EQ(ReadFile("vmc0:/new"), std::string(1500, 'n'));
+  EXPECT_EQ(fileXioDevctl("vmc0:", kVmcDevctlCheck, nullptr, 0, nullptr, 0), 0);
+}
+
 }  // namespace

@@ -17,3 +17,17 @@ struct sceCdCLOCK {
 
 // 1 on success, 0 when the clock cannot be read.
 int sceCdReadClock(sceCdCLOCK* clock);
+
+// Read mode of the sector reads: retries, spindle control, data pattern.
+struct sceCdRMode {
+  uint8_t trycount;
+  uint8_t spindlctrl;
+  uint8_t datapattern;
+  uint8_t pad;
+};
+constexpr int kCdSectorSize = 2048;
+
+// Starts reading sectors (2048 bytes each) of a DVD-video disc; 1 when the read was
+// started, 0 when it could not be. sceCdSync(0) waits for it to finish.
+int sceCdReadDVDV(uint32_t lsn, uint32_t sectors, void* buffer, sceCdRMode* mode);
+int sceCdSync(int mode);

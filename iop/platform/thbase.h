@@ -14,6 +14,5 @@ int CreateThread(iop_thread_t* thread);  // thread id > 0, or negative
 int StartThread(int threadId, void* arg);
 int DelayThread(int microseconds);
 int GetThreadId();
-int ExitDeleteThread();
 // Runs fn with the IOP given up, for host-level waits (sockets) inside an IOP thread.
 void IopBlockingSection(void (*fn)(void* ctx), void* ctx);

@@ -135,35 +135,35 @@ int PreparePath(const char* in, char* out) {
   return result;
 }
 
-DevHandle DevOpen(const char* path, int flags) {
-  char name[kPathSize];
-  CopyPath(name, path);
-  FitNameToDevice(name, 0);
-  const int index = FreeSlotIndex();
-  if (index < 0) return -1;
-  const bool xio = UsesFileXio(name);
-  const int descriptor = xio ? fileXioOpen(name, flags, 0777) : fioOpen(name, flags);
-  if (descriptor < 0) return descriptor;
-  handles[index] = {descriptor, xio ? kXioFile : kFioFile};
-  return index;
-}
+namespace {
 
-DevHandle DevOpenDir(const char* path) {
+// Opens a file (folder false, with the open flags) or a folder in the first free slot,
+// through fileXio for partitions and card images and through fio for the rest.
+DevHandle OpenHandle(const char* path, int flags, bool folder) {
   char name[kPathSize];
   CopyPath(name, path);
   FitNameToDevice(name, 0);
   const int index = FreeSlotIndex();
   if (index < 0) return -1;
   const bool xio = UsesFileXio(name);
-  if (xio) {
+  if (folder && xio) {
     const size_t length = std::strlen(name);
     if (length > 0 && name[length - 1] == '/') name[length - 1] = '\0';
   }
-  const int descriptor = xio ? fileXioDopen(name) : fioDopen(name);
+  int descriptor;
+  if (folder)
+    descriptor = xio ? fileXioDopen(name) : fioDopen(name);
+  else
+    descriptor = xio ? fileXioOpen(name, flags, 0777) : fioOpen(name, flags);
   if (descriptor < 0) return descriptor;
-  handles[index] = {descriptor, xio ? kXioFolder : kFioFolder};
+  handles[index] = {descriptor, folder ? (xio ? kXioFolder : kFioFolder) : (xio ? kXioFile : kFioFile)};
   return index;
 }
+
+}  // namespace
+
+DevHandle DevOpen(const char* path, int flags) { return OpenHandle(path, flags, false); }
+DevHandle DevOpenDir(const char* path) { return OpenHandle(path, 0, true); }
 
 int DevRead(DevHandle handle, void* buffer, int length) {
   HandleSlot* slot = OpenSlot(handle);

@@ -7,16 +7,12 @@
 #include "main/browser/device_io.h"
 #include "main/config/settings.h"
 
-namespace {
-
-bool Exists(const char* path) {
+bool FileOpens(const char* path) {
   const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
   if (handle < 0) return false;
   DevClose(handle);
   return true;
 }
-
-}  // namespace
 
 int ResolveKstPath(char* out, const char* in) {
   char input[kPathSize];
@@ -28,14 +24,14 @@ int ResolveKstPath(char* out, const char* in) {
   const char* rest = input + 5;
   char tried[kPathSize];
   std::snprintf(tried, sizeof tried, "%s%s", KestrelDir, rest);
-  if (Exists(tried)) {
+  if (FileOpens(tried)) {
     std::snprintf(out, kPathSize, "%s", tried);
     return 1;
   }
   const int firstUnit = std::strncmp(KestrelDir, "mc1", 3) == 0 ? 1 : 0;
   for (int unit : {firstUnit, 1 - firstUnit}) {
     std::snprintf(tried, sizeof tried, "mc%d:/SYS-CONF/%s", unit, rest);
-    if (Exists(tried)) {
+    if (FileOpens(tried)) {
       std::snprintf(out, kPathSize, "%s", tried);
       return 1;
     }

@@ -11,3 +11,6 @@ int ExecPS2(void* entry, void* gp, int argc, char** argv);
 int LoadExecPS2(const char* path, int argc, char** argv);
 // Leaves to the console's own browser.
 void Exit(int code);
+// Puts the calling thread to sleep until another wakes it; with no other thread the
+// program halts here.
+int SleepThread();

@@ -1,11 +1,31 @@
 // The EE's disc library and the disc file driver's client.
 #pragma once
 
-constexpr int SCECdINoD = 0;  // no disc
+// Disc types the drive reports (sceCdGetDiskType).
+constexpr int SCECdINoD = 0;           // no disc
+constexpr int SCECdDETCT = 1;          // detecting
+constexpr int SCECdDETCTCD = 2;        // detecting a CD
+constexpr int SCECdDETCTDVDS = 3;      // detecting a single-layer DVD
+constexpr int SCECdDETCTDVDD = 4;      // detecting a dual-layer DVD
+constexpr int SCECdUNKNOWN = 5;        // unknown disc
+constexpr int SCECdPSCD = 16;          // PS1 game CD
+constexpr int SCECdPSCDDA = 17;        // PS1 game CD with audio tracks
+constexpr int SCECdPS2CD = 18;         // PS2 game CD
+constexpr int SCECdPS2CDDA = 19;       // PS2 game CD with audio tracks
+constexpr int SCECdPS2DVD = 20;        // PS2 game DVD
+constexpr int SCECdCDDA = 253;         // audio CD
+constexpr int SCECdDVDV = 254;         // video DVD
+constexpr int SCECdIllegalMedia = 255; // illegal medium
+
+// Results of sceCdDiskReady.
+constexpr int SCECdComplete = 2;
+constexpr int SCECdNotReady = 6;
 
 int sceCdInit(int mode);
-int sceCdDiskReady(int mode);  // 2 when ready, 6 when busy
-int sceCdGetDiskType();
+int sceCdDiskReady(int mode);  // SCECdComplete when ready, SCECdNotReady when busy
+int sceCdGetDiskType();        // one of the types above
 // Disc file driver client.
 int CDVD_Init();
 void CDVD_FlushCache();
+// Stops the disc spinning.
+int CDVD_Stop();

@@ -183,8 +183,9 @@ int ReadInput() {
 }
 
 void ClosePads() {
-  padPortClose(0, 0);
+  // Port 1 first, then port 0, as the launcher releases them.
   padPortClose(1, 0);
+  padPortClose(0, 0);
 }
 
 void ResetInputState() {

@@ -8,6 +8,7 @@
 #include "main/config/ip_config.h"
 #include "main/config/settings.h"
 #include "main/display/ui_strings.h"
+#include "main/launch/disc_probe_client.h"
 #include "main/launch/kst_path.h"
 #include "main/platform/ee_debug.h"
 #include "main/platform/fileio.h"
@@ -247,6 +248,7 @@ void LoadGameInfoModule() {
 void LoadDiscProbeModule() {
   if (moduleFlags.discprobe) return;
   StartImage(discprobeImage);
+  BindDiscProbe();
   moduleFlags.discprobe = true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/console_model.h"
+#include "console/ee_memory.h"
 #include "console/iop_model.h"
 #include "main/browser/device_io.h"
 #include "main/config/ip_config.h"
@@ -44,6 +45,35 @@ struct ConsoleFixture : ::testing::Test {
     cnfCount = 1;
     mcInit(MC_TYPE_MC);
     IopClearModuleStartLog();
+    EeMemoryClear();
+    ClearProgramStart();
+  }
+
+  // Writes a file into the console folder ("mass/APPS/X.ELF").
+  void Write(const std::string& relative, const std::string& bytes) const {
+    temp.Write("console/" + relative, bytes);
+  }
+  // Starts the USB drivers, so that mass: is there, without the driver's settling wait.
+  static void StartUsbStorage() {
+    for (const char* name : {"USB_driver", "usbhdfsd"}) {
+      const std::vector<unsigned char> image = MakeIopModuleImage(name);
+      int result = 0;
+      IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr, &result);
+    }
+    moduleFlags.usbHost = moduleFlags.usbMass = true;
+  }
+
+  // Runs fn, which must end the run; gives the reason and the report.
+  template <typename Fn>
+  static ProgramEnded::Reason RunToEnd(Fn fn, std::string* report = nullptr) {
+    try {
+      fn();
+    } catch (const ProgramEnded& ended) {
+      if (report != nullptr) *report = ended.what();
+      return ended.reason;
+    }
+    ADD_FAILURE() << "the run did not end";
+    return ProgramEnded::Reason::ScriptEnded;
   }
 
   // The folder behind a console device ("mass", "host").

@@ -1,5 +1,5 @@
-// Stand-in IOP semaphores for builds without the IOP thread model: weak definitions,
-// replaced by the thread model's own when it is linked in.
+// IOP semaphores. A wait that would block gives the IOP lock up while it waits, so the
+// IOP thread that signals can run.
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -14,19 +14,19 @@ std::map<int, int> semaCounts;
 int nextSema = 1;
 }  // namespace
 
-__attribute__((weak)) int CreateSema(iop_sema_t* sema) {
+int CreateSema(iop_sema_t* sema) {
   std::lock_guard<std::mutex> guard(semaMutex);
   const int id = nextSema++;
   semaCounts[id] = sema == nullptr ? 0 : sema->initial;
   return id;
 }
 
-__attribute__((weak)) int DeleteSema(int semaId) {
+int DeleteSema(int semaId) {
   std::lock_guard<std::mutex> guard(semaMutex);
   return semaCounts.erase(semaId) == 1 ? 0 : -1;
 }
 
-__attribute__((weak)) int SignalSema(int semaId) {
+int SignalSema(int semaId) {
   std::lock_guard<std::mutex> guard(semaMutex);
   auto found = semaCounts.find(semaId);
   if (found == semaCounts.end()) return -1;
@@ -35,7 +35,7 @@ __attribute__((weak)) int SignalSema(int semaId) {
   return 0;
 }
 
-__attribute__((weak)) int PollSema(int semaId) {
+int PollSema(int semaId) {
   std::lock_guard<std::mutex> guard(semaMutex);
   auto found = semaCounts.find(semaId);
   if (found == semaCounts.end() || found->second <= 0) return -1;
@@ -43,7 +43,7 @@ __attribute__((weak)) int PollSema(int semaId) {
   return 0;
 }
 
-__attribute__((weak)) int WaitSema(int semaId) {
+int WaitSema(int semaId) {
   if (PollSema(semaId) == 0) return 0;
   const int depth = IopLockHeldByMe() ? IopReleaseAll() : 0;
   int result = 0;
