@@ -9,47 +9,34 @@
 
 namespace {
 
-constexpr int kMiscString = 14;
-
-struct Command {
-  char (Settings::*field)[kCommandPathSize];
-  int uiString;
-};
-
-constexpr Command kCommands[16] = {
-    {&Settings::Misc_PS2Disc, 15},      {&Settings::Misc_FileBrowser, 16},
-    {&Settings::Misc_PS2Browser, 17},   {&Settings::Misc_PS2Net, 18},
-    {&Settings::Misc_PS2PowerOff, 19},  {&Settings::Misc_HddManager, 20},
-    {&Settings::Misc_TextEditor, 21},   {&Settings::Misc_JpgViewer, 22},
-    {&Settings::Misc_Configure, 23},    {&Settings::Misc_Load_CNFprev, 24},
-    {&Settings::Misc_Load_CNFnext, 25}, {&Settings::Misc_Set_CNF_Path, 26},
-    {&Settings::Misc_Load_CNF, 27},     {&Settings::Misc_ShowFont, 28},
-    {&Settings::Misc_Debug_Info, 299},  {&Settings::Misc_About_KST, 323},
-};
-
-// A launch path naming a command by its previous name gets the command's new path.
-void TranslateLaunchPath(Settings& s, char* path) {
+// The command a launch path names by its previous command path (the part after its last
+// "/" equals a command field without the Misc prefix), or null.
+const CommandField* NamedCommand(const Settings& s, const char* path) {
   const size_t prefix = std::strlen(s.Misc);
-  if (std::strncmp(path, s.Misc, prefix) != 0) return;
+  if (std::strncmp(path, s.Misc, prefix) != 0) return nullptr;
   const char* slash = std::strrchr(path, '/');
   const char* name = slash != nullptr ? slash + 1 : path;
-  for (const Command& command : kCommands) {
+  for (const CommandField& command : commandFields) {
     const char* field = s.*command.field;
     const char* commandName = std::strlen(field) >= prefix ? field + prefix : "";
-    if (std::strcmp(name, commandName) == 0) {
-      std::snprintf(path, kPathSize, "%s/%s", UiString(kMiscString), UiString(command.uiString));
-      return;
-    }
+    if (std::strcmp(name, commandName) == 0) return &command;
   }
+  return nullptr;
 }
 
 }  // namespace
 
 void RebuildCommandPaths() {
   Settings& s = CurrentSettings();
+  const CommandField* named[kLaunchKeyCount] = {};
   if (s.Misc[0] != '\0') {
     for (int key = 0; key < kLaunchKeyCount; ++key)
-      if (key < kKeySelect || s.LK_Set[key]) TranslateLaunchPath(s, s.LK_Path[key]);
+      if (key < kKeySelect || s.LK_Set[key]) named[key] = NamedCommand(s, s.LK_Path[key]);
   }
   BuildCommandPaths(s, UiString);
+  // A translated launch path is its command's new path exactly as stored, so it keeps
+  // matching the command even when a long text did not fit the command field.
+  for (int key = 0; key < kLaunchKeyCount; ++key)
+    if (named[key] != nullptr)
+      std::snprintf(s.LK_Path[key], kPathSize, "%s", s.*named[key]->field);
 }

@@ -8,7 +8,7 @@
 // *cursor past its line break. -1 at the normal end; below -1 the first violation (-2
 // no "lang" ... -18 junk after ")"), with *cursor where reading stopped.
 int NextLanguageEntry(const char** cursor, const char** indexText, const char** string);
-// The decimal index at text (saturating: anything of seven digits or more is 9999999).
+// The decimal index at text (saturating: anything of eight digits or more is 9999999).
 int LanguageIndexValue(const char* text);
 
 // Resets the table to English, loads LANG_FILE when set, reports a failure, and rebuilds

@@ -69,6 +69,8 @@ TEST(LanguageTokenizer, EntriesAndEveryViolation) {
   EXPECT_EQ(Next("lang ( 7 , x y , \"\" )\n").index, 7);
   EXPECT_EQ(LanguageIndexValue("99999"), 99999);
   EXPECT_EQ(LanguageIndexValue(std::string(5000, '9').c_str()), 9999999);
+  EXPECT_EQ(LanguageIndexValue("1234567"), 1234567);
+  EXPECT_EQ(LanguageIndexValue("12345678"), 9999999);
 }
 
 struct LanguageTest : ConsoleFixture {
@@ -166,6 +168,20 @@ TEST_F(LanguageTest, LaunchPathsFollowTheLanguageAndComeBack) {
   EXPECT_EQ(LoadLanguage(), -1);
   EXPECT_STREQ(s.LK_Path[kKeyCross], "MISC/FileBrowser");
   EXPECT_STREQ(s.Misc_FileBrowser, "MISC/FileBrowser");
+}
+
+TEST_F(LanguageTest, LaunchPathsStayTheCommandPathWhenATextIsLong) {
+  Settings& s = CurrentSettings();
+  std::snprintf(s.LK_Path[kKeyCross], kPathSize, "MISC/FileBrowser");
+  const std::string longName(90, 'D');
+  ASSERT_EQ(Load("lang(16,F,\"" + longName + "\")\n"), 0);
+  // The command field holds what fits; the launch key names exactly that path.
+  EXPECT_EQ(std::strlen(s.Misc_FileBrowser), static_cast<size_t>(kCommandPathSize - 1));
+  EXPECT_STREQ(s.LK_Path[kKeyCross], s.Misc_FileBrowser);
+  // Back to English, the key is the English command path again.
+  s.LANG_FILE[0] = '\0';
+  EXPECT_EQ(LoadLanguage(), -1);
+  EXPECT_STREQ(s.LK_Path[kKeyCross], "MISC/FileBrowser");
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ void KeepMessage(const char* text) {
   if (text != lastMessage) std::snprintf(lastMessage, sizeof lastMessage, "%s", text);
 }
 
-void PaintMessageLine() {
+// Repaints the message line with text (the whole text: lastMessage keeps only 80
+// characters of it, for a later repaint) and presents at once.
+void PaintMessageLine(const char* text) {
   FillBackground(GuiColour(1), 0, messageY - 1, screenWidth, frameTopY);
-  PrintText(lastMessage, 16, messageY, GuiColour(3), true);
+  PrintText(text, 16, messageY, GuiColour(3), true);
   PresentScreen();
 }
 
@@ -37,7 +39,7 @@ void DrawScreenTemplate(const char* message, const char* helpLine) {
 
 void ShowMessage(const char* text) {
   KeepMessage(text);
-  PaintMessageLine();
+  PaintMessageLine(text);
 }
 
-void RedrawMessage() { PaintMessageLine(); }
+void RedrawMessage() { PaintMessageLine(lastMessage); }

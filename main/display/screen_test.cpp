@@ -139,6 +139,15 @@ TEST_F(ScreenTest, LastMessageKeepsEightyCharactersAndShowMessagePresents) {
   EXPECT_NE(FindText(GsPresentedLog(), std::string(80, 'x')), nullptr);
 }
 
+TEST_F(ScreenTest, ShowMessagePrintsTheWholeTextAndRedrawTheKeptEighty) {
+  // 86 characters fit the line at an advance of 7; only the repaint is cut to 80.
+  const std::string text = std::string(85, 'y') + "Z";
+  ShowMessage(text.c_str());
+  EXPECT_NE(FindText(GsPresentedLog(), text), nullptr);
+  RedrawMessage();
+  EXPECT_NE(FindText(GsPresentedLog(), std::string(80, 'y')), nullptr);
+}
+
 TEST_F(ScreenTest, WithoutInterlaceOddTopsMoveUpOneLine) {
   Settings& s = CurrentSettings();
   s.Screen_Interlace = 0;
