@@ -85,6 +85,10 @@ void Record(DrawLogEntry entry) {
                      entry.x1 <= 0 && entry.y1 <= 0 && entry.x2 >= S().width &&
                      entry.y2 >= S().height;
   if (whole) b.log.clear();
+  // A screen that is never covered whole (a long copy redrawing its message line) would
+  // grow the log without end; the oldest entries, long since drawn over, go first.
+  constexpr size_t kMostEntries = 65536;
+  if (b.log.size() >= kMostEntries) b.log.erase(b.log.begin(), b.log.begin() + kMostEntries / 2);
   b.log.push_back(std::move(entry));
 }
 
