@@ -50,7 +50,10 @@ void DescribeSegments(EeProgramStart& start) {
   const std::string& runner = CurrentConsoleSettings().externalRunner;
   if (!runner.empty() && !start.romProgram) {
     start.hostFile = HostFileForProgram(start.path);
-    if (!start.hostFile.empty()) start.runnerStatus = RunExternalCommand(runner, start.hostFile);
+    if (!start.hostFile.empty()) {
+      start.runnerStatus = RunExternalCommand(runner, start.hostFile);
+      RemoveTemporaryProgramCopy(start.hostFile);
+    }
   }
   lastStart = start;
   throw ProgramEnded(ProgramEnded::Reason::ProgramStarted, DescribeProgramStart(start),

@@ -53,6 +53,22 @@ int RunExternalCommand(const std::string& command, const std::string& hostFile) 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+std::filesystem::path TemporaryCopyFolder() {
+  std::error_code error;
+  return std::filesystem::temp_directory_path(error) / ("kestrel-started-" + std::to_string(getpid()));
+}
+
+}  // namespace
+
+void RemoveTemporaryProgramCopy(const std::string& hostFile) {
+  const std::filesystem::path folder = TemporaryCopyFolder();
+  if (std::filesystem::path(hostFile).parent_path() != folder) return;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+}
+
 std::string HostFileForProgram(const std::string& devicePath) {
   std::string path = devicePath;
   const std::string redirected = FakehostRedirectedPath(path);
@@ -67,8 +83,7 @@ std::string HostFileForProgram(const std::string& devicePath) {
   if (version != std::string::npos) name.resize(version);
   if (name.empty()) name = "program.elf";
   std::error_code error;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path(error) / ("kestrel-started-" + std::to_string(getpid()));
+  const std::filesystem::path folder = TemporaryCopyFolder();
   std::filesystem::create_directories(folder, error);
   const std::filesystem::path file = folder / name;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -16,3 +16,6 @@ int RunExternalCommand(const std::string& command, const std::string& hostFile);
 // image (cards, the disc), a copy written to a temporary folder. Empty when the file
 // cannot be read.
 std::string HostFileForProgram(const std::string& devicePath);
+// Removes the temporary copy HostFileForProgram made (and its folder); a host file that
+// was not such a copy is left alone.
+void RemoveTemporaryProgramCopy(const std::string& hostFile);
