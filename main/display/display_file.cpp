@@ -4,6 +4,7 @@
 
 #include "main/browser/device_io.h"
 #include "main/config/settings.h"
+#include "main/platform/libcdvd.h"
 
 int OpenDisplayFile(const char* path, char* resolved) {
   resolved[0] = '\0';
@@ -24,5 +25,6 @@ int DisplayFileSize(int handle) {
 }
 
 void ReleaseDeviceAfterPicture(const char* path) {
+  if (std::strncmp(path, "cdfs", 4) == 0) CDVD_Stop();
   if (std::strncmp(path, "hdd0:/", 6) == 0) UnmountPartitionSlot(0);
 }
