@@ -362,7 +362,10 @@ void MainLoopPass() {
       chosen = HandleMenuButtons(newPress);
     }
   }
-  if (chosen < 0) chosen = AutomaticEntryKey();
+  // The automatic entry is looked at after the buttons: when it runs out in the pass of
+  // a press, key 0 is the one started.
+  const int automatic = AutomaticEntryKey();
+  if (automatic >= 0) chosen = automatic;
   if (chosen >= 0) Choose(chosen);
 }
 

@@ -6,6 +6,7 @@
 #include "main/launch/disc_check.h"
 #include "main/startup/input.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/display_fixture.h"
 
 namespace {
 
@@ -204,6 +205,46 @@ TEST_F(MainLoopTest, PowerOffFollowUpFiresOnceAfter250Ms) {
   EXPECT_TRUE(mainMenu.powerOffPending);  // more than 250 ms must have passed
   RunPowerOffFollowUp(start + 251);
   EXPECT_FALSE(mainMenu.powerOffPending);
+}
+
+}  // namespace
+
+namespace {
+
+// Whole passes of the loop, with the pads read through the stand-in.
+struct MainLoopPassTest : DisplayFixture {
+  void SetUp() override {
+    DisplayFixture::SetUp();
+    StartUsbStorage();
+    ASSERT_EQ(SetupPads(), 1);
+    mainMenu = MainMenuState{};
+    ResetMainMenu();
+    Settings& s = CurrentSettings();
+    // Neither file exists: the message names the path that was launched.
+    std::snprintf(s.LK_Path[kKeyAuto], kPathSize, "mass:AUTO.ELF");
+    std::snprintf(s.LK_Path[kKeyCircle], kPathSize, "mass:CIRCLE.ELF");
+  }
+  // A pass in which Circle is newly pressed, the automatic entry having `remaining` ms left.
+  void PassWithCircle(int64_t remaining) {
+    mainMenu.startDelay = {0, TimerNow()};
+    mainMenu.autoTimer = {remaining, TimerNow()};
+    ConsoleAdvanceClock(20);
+    PadStandinPress(0, PAD_CIRCLE);
+    MainLoopPass();
+  }
+};
+
+TEST_F(MainLoopPassTest, AutomaticEntryChosenAfterTheButtonsOfTheSamePass) {
+  PassWithCircle(5000);  // the entry is far off: the button's key starts
+  EXPECT_STREQ(statusMessage, "This file isn't an ELF: mass:CIRCLE.ELF.");
+  EXPECT_TRUE(mainMenu.userActed);
+
+  ResetMainMenu();
+  mainMenu.userActed = false;
+  PadStandinRelease(0, PAD_CIRCLE);
+  ReadInput();
+  PassWithCircle(1000);  // runs out in this pass: key 0 is chosen last and starts
+  EXPECT_STREQ(statusMessage, "This file isn't an ELF: mass:AUTO.ELF.");
 }
 
 }  // namespace
