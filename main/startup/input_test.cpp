@@ -195,6 +195,10 @@ TEST_F(InputTest, ClockCountsMillisecondsAcrossTimerOverflows) {
   EXPECT_EQ(TimerNow(), 114);
   ConsoleAdvanceClock(3600 * 1000);  // an hour in one step: every overflow counted
   EXPECT_NEAR(static_cast<double>(TimerNow()), 3600114.0, 1.0);
+  ConsoleAdvanceClock(5 * 3600 * 1000);  // hours later the clock still moves by single milliseconds
+  const int64_t late = TimerNow();
+  ConsoleAdvanceClock(1);
+  EXPECT_EQ(TimerNow(), late + 1);
   TimerStart();
   EXPECT_EQ(TimerNow(), 0);
   TimerStop();

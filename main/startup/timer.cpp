@@ -28,7 +28,9 @@ void TimerStart() {
 int64_t TimerNow() {
   const uint32_t count = T0_COUNT_Read() & 0xFFFF;
   const uint64_t ticks = (overflowCount << 16) | count;
-  return static_cast<int64_t>(static_cast<float>(ticks) / static_cast<float>(kTimer0TicksPerMilli));
+  // Whole milliseconds from a double-precision quotient: a single-precision one loses
+  // millisecond steps after a few hours of running.
+  return static_cast<int64_t>(ticks / kTimer0TicksPerMilli);
 }
 
 void TimerStop() {
