@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "iop/cardimg/card_handle.h"
 #include "iop/cardimg/cardimg.h"
@@ -23,6 +24,7 @@ struct VmcUnit {
   int fd = -1;             // the image's descriptor; negative when empty
   CardImage* card = nullptr;
   unsigned generation = 0;  // changes with every mount, so stale descriptors are refused
+  std::string image;        // the image's path as mounted, with no '/' behind the device name
 };
 
 struct VmcDriver {
@@ -51,7 +53,16 @@ void CloseUnit(VmcUnit& unit) {
   unit.fd = -1;
   delete unit.card;
   unit.card = nullptr;
+  unit.image.clear();
   ++unit.generation;
+}
+
+// "mass:/cards/a.ps2" and "mass:cards/a.ps2" name the same file.
+std::string ImageKey(const char* path) {
+  std::string key = path;
+  const size_t colon = key.find(':');
+  if (colon != std::string::npos && colon + 1 < key.size() && key[colon + 1] == '/') key.erase(colon + 1, 1);
+  return key;
 }
 
 // The common checks; on success *card is the unit's card.
@@ -202,6 +213,11 @@ int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
   VmcUnit& unit = driver.units[f->unit];
   if (unit.fd >= 0) return kVmcAlreadyMounted;
   if (devname == nullptr) return kVmcCannotOpenImage;
+  // One image on both units would have two caches that do not see each other's changes
+  // and hand out the same clusters twice.
+  const std::string key = ImageKey(devname);
+  for (const VmcUnit& other : driver.units)
+    if (other.fd >= 0 && other.image == key) return kVmcAlreadyMounted;
   const int fd = iomanX_open(devname, FIO_O_RDWR, 0666);
   if (fd < 0) return kVmcCannotOpenImage;
   auto* card = new (std::nothrow) CardImage;
@@ -211,6 +227,7 @@ int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
   }
   unit.fd = fd;
   unit.card = card;
+  unit.image = key;
   ++unit.generation;
   const int size = iomanX_lseek(fd, 0, FIO_SEEK_END);
   const CardImageIo io{&unit.fd, ImageRead, ImageWrite};

@@ -123,6 +123,16 @@ TEST_F(CardImgDeviceTest, MountResults) {
   EXPECT_EQ(fileXioUmount("vmc1:"), 0);
   ASSERT_EQ(fileXioMount("vmc1:", "cimg:blank.ps2", 0), 0);
   EXPECT_EQ(List("vmc1:/"), (std::vector<std::string>{".", ".."}));
+  // The same image on the other unit too would have two caches handing out the same
+  // clusters: refused, in either spelling; another image mounts.
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:blank.ps2", 0), kVmcAlreadyMounted);
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:/blank.ps2", 0), kVmcAlreadyMounted);
+  temp.Write("other.ps2", std::string(kPlainImage, '\0'));
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:other.ps2", 0), 0);
+  fileXioUmount("vmc0:");
+  fileXioUmount("vmc1:");
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:blank.ps2", 0), 0);  // free again once unmounted
+  fileXioUmount("vmc0:");
 }
 
 TEST_F(CardImgDeviceTest, UnsupportedOperations) {
