@@ -402,6 +402,15 @@ int ReadConfigFile(char* message, const char* fileName) {
     PathInLaunchDirectory(older, path, sizeof path);
     found = OpensForReading(path);
   }
+  // A read that fails leaves the launch directory as it was, also when the file was
+  // found in a SYS-CONF folder but could not be read or has no version.
+  char previousDir[kPathSize];
+  std::snprintf(previousDir, sizeof previousDir, "%s", KestrelDir);
+  auto fail = [&]() {
+    std::snprintf(KestrelDir, kPathSize, "%s", previousDir);
+    std::snprintf(message, kConfigMessageSize, "%s %s", UiString(45), fileName);
+    return -1;
+  };
   if (!found) {
     const int slot = SysConfSlot();
     if (slot == 0 || slot == 1) {
@@ -417,17 +426,10 @@ int ReadConfigFile(char* message, const char* fileName) {
     }
   }
   char* text = found ? ReadWholeFile(path) : nullptr;
-  if (text == nullptr) {
-    std::snprintf(message, kConfigMessageSize, "%s %s", UiString(45), fileName);
-    return -1;
-  }
-
+  if (text == nullptr) return fail();
   const bool parsed = ParseConfigText(text);
   delete[] text;
-  if (!parsed) {
-    std::snprintf(message, kConfigMessageSize, "%s %s", UiString(45), fileName);
-    return -1;
-  }
+  if (!parsed) return fail();
   std::snprintf(message, kConfigMessageSize, "%s (%s)", UiString(46), shownPath);
   return 0;
 }

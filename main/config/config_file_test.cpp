@@ -290,6 +290,15 @@ TEST_F(ConfigFileTest, AConfigurationInACardsSysConfFolderIsFoundAndBecomesTheLa
   EXPECT_STREQ(message, "Loaded Config (mc1:/BOOT/KESTREL.CNF)");
 }
 
+TEST_F(ConfigFileTest, AFailedReadFromACardsSysConfFolderLeavesTheLaunchDirectory) {
+  ASSERT_EQ(fioMkdir("mc0:/SYS-CONF"), 0);
+  WriteOnCard("mc0:/SYS-CONF/KESTREL.CNF", "LK_auto_Timer = 2\r\n");  // no version first
+  std::snprintf(KestrelDir, kPathSize, "mc0:/BOOT/");
+  EXPECT_EQ(ReadConfigFile(message, "KESTREL.CNF"), -1);
+  EXPECT_STREQ(message, "Failed To Load KESTREL.CNF");
+  EXPECT_STREQ(KestrelDir, "mc0:/BOOT/");
+}
+
 TEST_F(ConfigFileTest, ANewFileIsSavedIntoTheSysConfFolderOfTheLaunchCard) {
   ASSERT_EQ(fioMkdir("mc0:/SYS-CONF"), 0);
   std::snprintf(KestrelDir, kPathSize, "mass:cfg/");
