@@ -368,12 +368,14 @@ std::string FormatConfigText() {
 bool ParseConfigText(char* text) {
   Settings& s = CurrentSettings();
   int version = 0;
+  bool versionGiven = false;
   char* cursor = text;
   char* name = nullptr;
   char* value = nullptr;
   while (NextConfigEntry(&cursor, &name, &value)) {
     if (std::strcmp(name, "CNF_version") == 0) {
       version = ConfigDecimal(value);
+      versionGiven = true;
       continue;
     }
     if (version == 0) {
@@ -381,6 +383,10 @@ bool ParseConfigText(char* text) {
       return false;
     }
     ApplyEntry(s, name, value);
+  }
+  if (versionGiven && version == 0) {  // a lone version line of 0 fails like any other
+    ResetSettings();
+    return false;
   }
   for (auto& title : s.LK_Title) title[71] = '\0';
   if (s.JpgView_Timer < 0) s.JpgView_Timer = 5;

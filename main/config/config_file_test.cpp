@@ -138,7 +138,8 @@ TEST_F(ConfigFileTest, EntriesAreAppliedByTheirKeys) {
 }
 
 TEST_F(ConfigFileTest, AFileNotStartingWithANonZeroVersionFails) {
-  for (const char* content : {"LK_auto_Timer = 3\r\nCNF_version = 3\r\n", "CNF_version = 0\r\nLK_auto_Timer = 3\r\n"}) {
+  for (const char* content : {"LK_auto_Timer = 3\r\nCNF_version = 3\r\n", "CNF_version = 0\r\nLK_auto_Timer = 3\r\n",
+                              "CNF_version = 0\r\n"}) {
     EXPECT_EQ(Read(content), -1);
     EXPECT_STREQ(message, "Failed To Load KESTREL.CNF");
     EXPECT_EQ(CurrentSettings().LK_auto_Timer, 10);
