@@ -120,10 +120,15 @@ void ReceiveStep(FtpClient* client) {
     return;
   }
   client->lastActivity = NowMilliseconds();
-  // A short write (a full card) loses data just as a failed one does.
-  if (FsWrite(&client->view, ioBuffer, got) != got) {
-    FailTransfer(client, kTextWriteFailed);
-    return;
+  // A device may take part of a chunk; what it does not take is offered again, and a
+  // write that takes nothing (a full card, a disk error) fails the transfer.
+  for (int written = 0; written < got;) {
+    const int put = FsWrite(&client->view, ioBuffer + written, got - written);
+    if (put <= 0) {
+      FailTransfer(client, kTextWriteFailed);
+      return;
+    }
+    written += put;
+    client->bytesMoved += put;
   }
-  client->bytesMoved += got;
 }

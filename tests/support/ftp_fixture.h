@@ -5,6 +5,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,6 +60,53 @@ inline bool HaveProgram(const char* name) {
   return RunShell(std::string("sh -c 'command -v ") + name + "' >/dev/null 2>&1") == 0;
 }
 
+// A control connection spoken by hand, for exact replies. Every read waits at most the
+// given time.
+struct ControlConnection {
+  int fd = -1;
+  std::string held;
+
+  ~ControlConnection() { Close(); }
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  bool Open(int port) {
+    Close();
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  void SendRaw(const std::string& bytes) const {
+    if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return;
+  }
+  // The next reply line without its CR LF; "" when none came in time, "<closed>" when
+  // the server closed the connection.
+  std::string Line(int waitMs = 5000) {
+    for (;;) {
+      const size_t end = held.find("\r\n");
+      if (end != std::string::npos) {
+        std::string line = held.substr(0, end);
+        held.erase(0, end + 2);
+        return line;
+      }
+      pollfd entry{fd, POLLIN, 0};
+      if (poll(&entry, 1, waitMs) <= 0) return "";
+      char chunk[1024];
+      const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+      if (got <= 0) return "<closed>";
+      held.append(chunk, static_cast<size_t>(got));
+    }
+  }
+  std::string Command(const std::string& line, int waitMs = 5000) {
+    SendRaw(line + "\r\n");
+    return Line(waitMs);
+  }
+};
+
 struct FtpFixture : ConsoleFixture {
   int port = 0;  // the FTP server's port on 127.0.0.1
   static constexpr int kPassivePorts = 4;
@@ -80,6 +128,15 @@ struct FtpFixture : ConsoleFixture {
 
   // Lets a test change the settings before the console is powered on.
   virtual void Configure(ConsoleSettings&) {}
+
+  // A control connection past the greeting, logged in anonymously unless told not to.
+  void Connect(ControlConnection& control, bool logIn = true) const {
+    ASSERT_TRUE(control.Open(port));
+    ASSERT_EQ(control.Line(), "220 harbor ready.");
+    if (logIn) {
+      ASSERT_EQ(control.Command("USER anonymous"), "230 User logged in.");
+    }
+  }
 
   std::string Url(const std::string& path) const {
     return "ftp://127.0.0.1:" + std::to_string(port) + path;
