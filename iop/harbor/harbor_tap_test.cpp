@@ -1,17 +1,11 @@
 // The FTP server through a tap device, with real clients, inside a network namespace
-// made for the test (needs root). The console runs in a child process that enters the
-// namespace; the clients run there too.
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
+// made for the test (needs root). The console and the clients both run in the namespace.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tests/support/ftp_fixture.h"
 
@@ -73,55 +67,54 @@ PY
 echo "all client checks passed"
 )SH";
 
-struct HarborTapTest : FtpFixture {
-  void SetUp() override {}     // the console starts in the child, inside the namespace
+// The part that runs inside the namespace, in a fresh process of this program started
+// by the test below (a forked copy of a process whose stack already ran would inherit
+// its state without its threads).
+struct HarborTapNamespace : FtpFixture {
+  void SetUp() override {}
   void TearDown() override {}
+};
 
-  // Runs in the child: own network namespace, the console on a tap device, the clients.
-  int RunInNamespace() {
-    if (unshare(CLONE_NEWNET) != 0) return 90;
-    if (RunShell("ip link set lo up") != 0) return 91;
-    settings.folder = temp / "console";
-    if (LoadConsoleSettings(settings) < 0) return 92;
-    settings.network = "tap";
-    settings.tapName = "ktap0";
-    settings.ftpPassiveFirst = settings.ftpPassiveLast = 0;  // the stack picks the ports
-    PowerOn();
-    LoadNetServices();
-    if (RunShell("sh -c 'ip addr add 192.168.0.1/24 dev ktap0 && ip link set ktap0 up'") != 0)
-      return 93;
-    temp.Write("clients.sh", kClientScript);
-    const std::string command = "env WORK=" + temp.path + " CONSOLE=" + settings.folder +
-                                " bash " + (temp / "clients.sh") + " > " + (temp / "clients.out") +
-                                " 2>&1";
-    const int status = RunShell(command, nullptr, 400);
-    ConsolePowerOff();
-    return status;
-  }
+TEST_F(HarborTapNamespace, DISABLED_ConsoleAndClients) {
+  const char* work = std::getenv("KESTREL_TAP_WORK");
+  ASSERT_NE(work, nullptr) << "started by HarborTapTest only";
+  ASSERT_EQ(RunShell("ip link set lo up"), 0);
+  settings.folder = temp / "console";
+  ASSERT_GE(LoadConsoleSettings(settings), 0);
+  settings.network = "tap";
+  settings.tapName = "ktap0";
+  settings.ftpPassiveFirst = settings.ftpPassiveLast = 0;  // the stack picks the ports
+  PowerOn();
+  LoadNetServices();
+  ASSERT_EQ(RunShell("sh -c 'ip addr add 192.168.0.1/24 dev ktap0 && ip link set ktap0 up'"), 0);
+  temp.Write("clients.sh", kClientScript);
+  RunShell("env WORK=" + temp.path + " CONSOLE=" + settings.folder + " bash " +
+               (temp / "clients.sh") + " > " + work + "/clients.out 2>&1",
+           nullptr, 400);
+  ConsolePowerOff();
+}
+
+struct HarborTapTest : ::testing::Test {
+  TempFolder temp;
 };
 
 TEST_F(HarborTapTest, RealClientsThroughATapDevice) {
   if (geteuid() != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
     GTEST_SKIP() << "skipped: the tap test needs root (a network namespace and /dev/net/tun)";
-  if (!HaveProgram("curl") || !HaveProgram("ip"))
-    GTEST_SKIP() << "skipped: curl and ip (iproute2) are needed";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(RunInNamespace());
-  int status = 0;
-  pid_t done = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(450);
-  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (done == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the namespace run did not end in time";
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << temp.Read("clients.out");
-  EXPECT_NE(temp.Read("clients.out").find("all client checks passed"), std::string::npos)
-      << temp.Read("clients.out");
+  if (!HaveProgram("curl") || !HaveProgram("ip") || !HaveProgram("unshare"))
+    GTEST_SKIP() << "skipped: curl, ip (iproute2) and unshare are needed";
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = '\0';
+  std::string out;
+  RunShell("env KESTREL_TAP_WORK=" + temp.path + " unshare --net " + self +
+               " --gtest_also_run_disabled_tests"
+               " --gtest_filter=HarborTapNamespace.DISABLED_ConsoleAndClients 2>&1",
+           &out, 450);
+  const std::string clients = temp.Read("clients.out");
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_NE(clients.find("all client checks passed"), std::string::npos) << clients;
 }
 
 }  // namespace
