@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "main/config/settings.h"
+#include "main/data/version.h"
 #include "main/display/screen.h"
 #include "main/display/skin.h"
 #include "main/display/text.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kMaxLines = 16;
 
 constexpr const char* kAboutLines[] = {
-    "About Kestrel v4.40h (2026-12-20)",
+    "About Kestrel v" KESTREL_VERSION " (" KESTREL_VERSION_DATE ")",
     "",
     "A boot menu and file manager for the console:",
     "launch keys, a file browser for every device,",
