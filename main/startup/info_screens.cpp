@@ -23,8 +23,8 @@ constexpr const char* kAboutLines[] = {
     "a text editor, a picture viewer and an FTP server.",
     "",
     "Written by the kestrel developers.",
-    "Built-in font glyphs derived from a console font",
-    "under the SIL Open Font License 1.1.",
+    "Built-in letters drawn for kestrel; other glyphs",
+    "from a console font under the SIL OFL 1.1.",
     "Pictures decoded with libjpeg; network by lwIP.",
 };
 
