@@ -107,7 +107,7 @@ void ToggleDisc() {
     return;
   }
   const ConsoleSettings& settings = CurrentConsoleSettings();
-  DiscInsert(settings.discImage.empty() ? "" : ConsoleFolderPath(settings.discImage), settings.discType);
+  DiscSwap(settings.discImage.empty() ? "" : ConsoleFolderPath(settings.discImage), settings.discType);
   w.discOut = false;
 }
 
