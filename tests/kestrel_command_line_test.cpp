@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/elf_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -87,6 +88,20 @@ TEST(KestrelCommandLine, AHeadlessRunCreatesTheConsoleFolderAndStartsFromTheBoot
   for (const char* made : {"box/console.ini", "box/mc0.ps2", "box/mc1.ps2", "box/mass", "box/host", "box/hdd.img"})
     EXPECT_TRUE(std::filesystem::exists(temp / made)) << made;
   EXPECT_EQ(std::filesystem::file_size(temp / "box/mc0.ps2"), 8650752u);
+}
+
+TEST(KestrelCommandLine, AnExternalRunnerThatCannotStartSaysWhatItTriedAndWhy) {
+  TempFolder temp;
+  temp.Write("script.txt", "wait 200\ntap Circle\nwait 200\n");
+  temp.Write("box/console.ini", "external_runner = no-such-emulator --fast\n");
+  temp.Write("box/host/KESTREL.CNF", "CNF_version = 3\r\nLK_Circle_E1 = mass:/X.ELF\r\n");
+  temp.Write("box/mass/X.ELF", ElfBuilder::Simple("X").Build());
+  const ProcessResult run =
+      Kestrel("--console box --boot host:KESTREL.ELF --headless --script script.txt", temp.path);
+  EXPECT_EQ(run.exitCode, 127) << run.output;
+  const std::string expected = "the external command could not be started: no-such-emulator --fast " +
+                               (temp / "box/mass/X.ELF") + " (No such file or directory)";
+  EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
 }
 
 }  // namespace
