@@ -334,3 +334,32 @@ TEST_F(ConfigFileTest, AShortWriteLeavesThePreviousFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A partition that cannot be mounted is neither read, written nor taken as the
+// configuration folder, while another partition sits in pfs0:.
+TEST_F(ConfigFileTest, APathOnAPartitionThatCannotBeMountedIsNotFoundNorWritable) {
+  FakeDevice pfs("pfs");
+  ASSERT_EQ(pfs.Register(), 0);
+  moduleFlags.hddModules = true;
+  ASSERT_EQ(MountPartition("hdd0:__common"), 0);
+  pfs.files["0:KESTREL.CNF"] = "CNF_version = 3\r\nLK_auto_Timer = 7\r\n";
+  pfs.mountResults["hdd0:GONE"] = -IO_ENOENT;
+
+  std::snprintf(KestrelDir, kPathSize, "hdd0:/GONE/");
+  EXPECT_EQ(ReadConfigFile(message, "KESTREL.CNF"), -1);
+  EXPECT_NE(CurrentSettings().LK_auto_Timer, 7);
+  std::snprintf(KestrelDir, kPathSize, "hdd0:/GONE/");
+  WriteConfigFile(message, "KESTREL.CNF");
+  EXPECT_STREQ(message, "Failed To Save KESTREL.CNF");
+  EXPECT_EQ(pfs.files["0:KESTREL.CNF"], "CNF_version = 3\r\nLK_auto_Timer = 7\r\n");
+  EXPECT_EQ(ReadWholeFile("hdd0:/GONE/KESTREL.CNF"), nullptr);
+
+  std::snprintf(KestrelDir, kPathSize, "mass:cfg/");
+  SetCnfPathFromChoice("hdd0:/GONE/KESTREL.CNF");
+  EXPECT_STREQ(KestrelDir, "mass:cfg/");
+  EXPECT_STREQ(statusMessage, "Bogus CNF Path = \"hdd0:/GONE/\"");
+}
+
+}  // namespace
