@@ -152,6 +152,19 @@ TEST_F(ApaDevice, RemoveAndRenameRules) {
   EXPECT_TRUE(CheckImage().empty());
 }
 
+// Whether the new name is free is only known from a whole walk: a walk that ends in
+// damage fails the rename instead of counting as "not found".
+TEST_F(ApaDevice, ARenameWhoseNameWalkFailsIsRefused) {
+  ASSERT_EQ(Create("hdd0:+A,128M"), 0);
+  ASSERT_EQ(Create("hdd0:+B,128M"), 0);
+  ApaHeader last = ReadHeader(ReadChain().back().start);
+  last.next = last.start + 0x80000;  // forwards, onto sectors that hold no header
+  WriteHeader(last);
+  Restart();
+  EXPECT_EQ(iomanX_rename("hdd0:+A", "hdd0:+C"), -IO_EIO);
+  EXPECT_EQ(ReadChain()[5].id, "+A");
+}
+
 TEST_F(ApaDevice, ReservedAreaTransfersAndSeeks) {
   const int fd = iomanX_open("hdd0:+R,128M", FIO_O_RDWR | FIO_O_CREAT);
   ASSERT_GT(fd, 0);
