@@ -67,7 +67,26 @@ int ReadFileTitle(const char* path, int (*reader)(const TitleSource&, char*), ch
   return result;
 }
 
+int MemoryRead(void* context, void* buffer, int length) {
+  auto* cursor = static_cast<MemoryCursor*>(context);
+  if (length < 0) return -1;
+  const int64_t left = cursor->size - cursor->position;
+  const int take = left <= 0 ? 0 : (left < length ? static_cast<int>(left) : length);
+  if (take > 0) std::memcpy(buffer, cursor->data + cursor->position, static_cast<size_t>(take));
+  cursor->position += take;
+  return take;
+}
+
+int MemorySkip(void* context, int count) {
+  auto* cursor = static_cast<MemoryCursor*>(context);
+  if (count < 0) return -1;
+  cursor->position += count;
+  return 0;
+}
+
 }  // namespace
+
+TitleSource MemoryTitleSource(MemoryCursor& cursor) { return {&cursor, MemoryRead, MemorySkip, cursor.size}; }
 
 int TitleFromIconSys(const TitleSource& source, char* title) {
   title[0] = '\0';

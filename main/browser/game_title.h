@@ -18,6 +18,14 @@ struct TitleSource {
   int64_t size;
 };
 
+// Bytes already in memory as a title source.
+struct MemoryCursor {
+  const uint8_t* data;
+  int64_t size;
+  int64_t position;
+};
+TitleSource MemoryTitleSource(MemoryCursor& cursor);
+
 // Each fills title with at most 64 bytes and a NUL: 0, or -1 with an empty title.
 int TitleFromIconSys(const TitleSource& source, char* title);
 int TitleFromPsu(const TitleSource& source, char* title);
