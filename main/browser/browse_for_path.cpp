@@ -16,9 +16,6 @@
 #include "main/launch/disc_check.h"
 #include "main/startup/input.h"
 
-char lastBrowsedPath[kPathSize] = "";
-BrowserClipboard clipboard;
-
 namespace {
 
 FileEntry fileList[kFileListSize];
