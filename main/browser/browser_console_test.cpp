@@ -118,4 +118,107 @@ TEST_F(BrowserConsoleTest, ProgramOnAMemoryCard) {
   EXPECT_TRUE(Started("mc0:/BOOT/X.ELF")) << output;
 }
 
+TEST_F(BrowserConsoleTest, ProgramsOnMassHostDiscAndPartition) {
+  const std::string program = ElfBuilder::Simple("P").Build();
+  temp.Write("box/mass/GAMES/P.ELF", program);
+  temp.Write("box/host/H.ELF", program);
+  temp.Write("iso/SYSTEM.CNF", "BOOT2 = cdrom0:\\D.ELF;1\r\n");
+  temp.Write("iso/D.ELF", program);
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "box/disc.iso"));
+  Prepare([&] {
+    LoadHddModules();
+    ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+    const int fd = iomanX_open("hdd0:+APPS,128M", FIO_O_RDWR | FIO_O_CREAT);
+    ASSERT_GE(fd, 0);
+    iomanX_close(fd);
+    ASSERT_EQ(fileXioMount("pfs0:", "hdd0:+APPS", 0), 0);
+    WriteFile("pfs0:/Z.ELF", program, true);
+    fileXioUmount("pfs0:");
+  });
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* started;
+  } cases[] = {
+      {"mass", Taps({"Down", "Down", "Down", "Down", "Circle", "Down", "Down", "Circle", "Down", "Circle"}),
+       "mass:GAMES/P.ELF"},
+      {"host", Taps({"Down", "Down", "Down", "Down", "Down", "Circle", "Down", "Circle"}), "host:H.ELF"},
+      {"disc", Taps({"Down", "Down", "Down", "Circle", "Down", "Circle"}), "cdfs:/D.ELF"},
+      // hdd0:/ lists __net, __system, __sysconf, __common, then +APPS.
+      {"partition", Taps({"Down", "Down", "Circle", "Down", "Down", "Down", "Down", "Down", "Circle", "Down", "Circle"}),
+       "host:Z.ELF"},  // started through the host redirection of the partition
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.clear();
+    Run("wait 300\n" + Taps({"Circle"}) + c.keys + "wait 300\n");
+    EXPECT_TRUE(Started(c.started)) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+  }
+}
+
+TEST_F(BrowserConsoleTest, CardImageMountedFromTheMenuAndDroppedWhenTheBrowserCloses) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/BOOT"), 0);
+    WriteFile("mc0:/BOOT/V.ELF", ElfBuilder::Simple("V").Build());
+  });
+  std::filesystem::copy_file(temp / "box/mc0.ps2", temp / "box/mass/CARD.BIN");
+  temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nLK_Triangle_E1 = vmc0:/BOOT/V.ELF\r\n");
+  // mass:/ holds APPS and CARD.BIN; the menu on the file starts on Copy, and Down goes
+  // Cut, Delete, New Dir, New Icon, Mount vmc0:.
+  const std::string toMenu = Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down", "R1"});
+  Run("wait 300\n" + toMenu + "log menu.log\n" + Taps({"Down", "Down", "Down", "Down", "Down", "Circle"}) +
+      "log mounted.log\n" + Taps({"Triangle"}) + "log root.log\n" + Taps({"Select"}) + "wait 200\n" +
+      Taps({"Triangle"}) + "wait 200\nlog menu_after.log\n");
+  const std::string menu = Log("menu.log");
+  EXPECT_TRUE(HasText(menu, -1, 72, "Copy")) << menu;
+  EXPECT_TRUE(HasText(menu, -1, 72 + 16 * 9, "Mount vmc0:")) << menu;
+  EXPECT_TRUE(HasText(menu, 16, 417, "\\xFF0:OK \\xFF1:Cancel \\xFF3:Back")) << menu;
+  EXPECT_TRUE(HasText(Log("mounted.log"), 16, 32, "Path: vmc0:/")) << Log("mounted.log");
+  EXPECT_TRUE(HasText(Log("mounted.log"), 31, 72, "BOOT/")) << Log("mounted.log");
+  // The unit is in the device list while mounted, with the cursor on it after going up.
+  EXPECT_TRUE(HasText(Log("root.log"), 31, 56 + 16 * 6, "vmc0:/")) << Log("root.log");
+  // After the browser closed, the unit holds no image: the launch key finds nothing.
+  EXPECT_TRUE(HasText(Log("menu_after.log"), 16, 32, "vmc0:/BOOT/V.ELF is Not Found.")) << Log("menu_after.log");
+
+  // A program inside the image starts while the image is mounted.
+  output.clear();
+  Run("wait 300\n" + toMenu + Taps({"Down", "Down", "Down", "Down", "Down", "Circle", "Down", "Circle", "Down", "Circle"}) +
+      "wait 300\n");
+  EXPECT_TRUE(Started("vmc0:/BOOT/V.ELF")) << output;
+}
+
+TEST_F(BrowserConsoleTest, GoingUpRestoresTheCursorAndChooserFilters) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/A"), 0);
+    ASSERT_EQ(fioMkdir("mc0:/SAVES"), 0);
+    WriteFile("mc0:/X.CNF", "CNF_version = 3\r\n");
+    WriteFile("mc0:/Y.TXT", "y");
+  });
+  // Into mc0:/SAVES/ and back: the cursor is on SAVES (row 2), in the cursor colour.
+  Run("wait 300\n" + Taps({"Circle", "Circle", "Down", "Down", "Circle", "Triangle"}) + "log up.log\n" +
+      Taps({"Triangle"}) + "log top.log\n" + Taps({"Triangle"}) + "log still.log\n" + Taps({"Select"}) +
+      "wait 200\n");
+  EXPECT_TRUE(HasText(Log("up.log"), 16, 32, "Path: mc0:/")) << Log("up.log");
+  EXPECT_NE(Log("up.log").find("text 31 88 0x00000060 \"SAVES/\""), std::string::npos) << Log("up.log");
+  EXPECT_NE(Log("top.log").find("text 31 56 0x00000060 \"mc0:/\""), std::string::npos) << Log("top.log");
+  EXPECT_EQ(Log("still.log"), Log("top.log"));  // Triangle in the device list changes nothing
+
+  // The configuration-file chooser (Set CNF_Path from the MISC list): only .CNF files,
+  // Square shows all files and switches the help text.
+  output.clear();
+  Run("wait 300\n" + Taps({"Circle", "Up", "Down", "Down", "Down", "Down", "Down", "Down", "Circle"}) +
+      "log misc.log\n" +
+      Taps({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Circle"}) +
+      "wait 200\n" + Taps({"Circle"}) + "log chooser.log\n" + Taps({"Square"}) + "log all.log\n" +
+      Taps({"Cross"}) + "wait 200\n");
+  EXPECT_TRUE(HasText(Log("misc.log"), 31, 56 + 16 * 11, "Set CNF_Path")) << Log("misc.log");
+  const std::string chooser = Log("chooser.log");
+  EXPECT_TRUE(HasText(chooser, 16, 417, "\\xFF0:OK \\xFF1:Cancel \\xFF3:Up \\xFF2:CNF->* R2:PathPad")) << chooser;
+  EXPECT_TRUE(HasText(chooser, 31, -1, "X.CNF")) << chooser;
+  EXPECT_FALSE(HasText(chooser, 31, -1, "Y.TXT")) << chooser;
+  EXPECT_TRUE(HasText(Log("all.log"), 16, 417, "\\xFF0:OK \\xFF1:Cancel \\xFF3:Up \\xFF2:*->CNF R2:PathPad"))
+      << Log("all.log");
+  EXPECT_TRUE(HasText(Log("all.log"), 31, -1, "Y.TXT")) << Log("all.log");
+}
+
 }  // namespace
