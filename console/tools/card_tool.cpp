@@ -151,21 +151,38 @@ int Tree(const std::string& folder, int depth) {
 }
 
 int Get(const std::string& path, const std::string& local) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0 || IsFolder(stat))
+    return Fail("get: %s: no such file on the card", path.c_str());
   const int fd = fileXioOpen(CardPath(path).c_str(), FIO_O_RDONLY);
   if (fd < 0) return Fail("get: %s: no such file on the card", path.c_str());
-  std::FILE* out = std::fopen(local.c_str(), "wb");
+  // The copy goes to a file of its own and takes the target name only when complete.
+  const std::string partial = local + ".kestrel-part";
+  std::FILE* out = std::fopen(partial.c_str(), "wb");
   if (out == nullptr) {
     fileXioClose(fd);
     return Fail("get: %s: cannot create the local file", local.c_str());
   }
   std::vector<char> buffer(65536);
   int got;
-  bool ok = true;
-  while ((got = fileXioRead(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0)
-    ok = ok && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+  long long total = 0;
+  bool written = true;
+  while ((got = fileXioRead(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0) {
+    written = written && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+    total += got;
+  }
   fileXioClose(fd);
-  ok = std::fclose(out) == 0 && ok && got == 0;
-  return ok ? 0 : Fail("get: %s: copying failed", path.c_str());
+  written = std::fclose(out) == 0 && written;
+  const bool whole = got == 0 && total == stat.size;
+  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0) {
+    std::remove(partial.c_str());
+    if (!whole)
+      return Fail("get: %s: the file is damaged (its cluster chain is broken, loops or is shorter than "
+                  "its recorded size of %u bytes); nothing copied",
+                  path.c_str(), stat.size);
+    return Fail("get: %s: cannot write the local file %s", path.c_str(), local.c_str());
+  }
+  return 0;
 }
 
 int Put(const std::string& local, const std::string& path) {

@@ -139,4 +139,39 @@ TEST_F(CardToolTest, CheckReportsProblemsAndChangesNothing) {
   EXPECT_EQ(temp.Read("card.ps2"), bytes);
 }
 
+
+// A get that cannot deliver the recorded size from a sound chain fails, says why and
+// leaves no local file under the target name.
+TEST_F(CardToolTest, GetOfADamagedFileFailsAndLeavesNoLocalFile) {
+  const size_t fat = 9 * 1024;    // FAT cluster of an 8 MiB card without spare areas
+  const size_t root = 41 * 1024;  // the root folder: ".", "..", then the file
+  struct Damage {
+    const char* what;
+    size_t at;
+    const char* bytes;
+  } damages[] = {
+      {"chain ends early", fat + 4 * 3, "\xFF\xFF\xFF\xFF"},
+      {"chain loops", fat + 4 * 4, "\x02\x00\x00\x80"},
+      {"size 0xFFFFFFFF", root + 2 * 512 + 4, "\xFF\xFF\xFF\xFF"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::remove(image.c_str());
+    ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+    temp.Write("data", std::string(3000, 'd'));  // clusters 2, 3 and 4
+    ASSERT_EQ(OnCard("put '" + (temp / "data") + "' /data").code, 0);
+    ASSERT_EQ(OnCard("get /data '" + (temp / "copy") + "'").code, 0);
+    ASSERT_EQ(temp.Read("copy"), std::string(3000, 'd'));
+    std::filesystem::remove(temp / "copy");
+    std::string bytes = temp.Read("card.ps2");
+    std::memcpy(&bytes[d.at], d.bytes, 4);
+    temp.Write("card.ps2", bytes);
+    const ToolRun run = OnCard("get /data '" + (temp / "copy") + "'");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("get: /data: the file is damaged"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(temp / "copy"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "copy.kestrel-part"));
+  }
+}
+
 }  // namespace
