@@ -174,4 +174,35 @@ TEST_F(CardToolTest, GetOfADamagedFileFailsAndLeavesNoLocalFile) {
   }
 }
 
+
+// The space check counts the cluster the folder grows by: a file as large as df says
+// does not fit beside its new entry, and a put that fails leaves no entry.
+TEST_F(CardToolTest, PutCountsTheFoldersGrowthAndLeavesNothingWhenItFails) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  const long long free = std::stoll(OnCard("df").out);
+  temp.Write("full", std::string(static_cast<size_t>(free), 'f'));
+  const ToolRun run = OnCard("put '" + (temp / "full") + "' /full");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("not enough free space"), std::string::npos) << run.err;
+  EXPECT_EQ(OnCard("ls").out, "");
+  EXPECT_EQ(std::stoll(OnCard("df").out), free);
+  temp.Write("fits", std::string(static_cast<size_t>(free - 1024), 'f'));
+  EXPECT_EQ(OnCard("put '" + (temp / "fits") + "' /fits").code, 0);
+  EXPECT_EQ(std::stoll(OnCard("df").out), 0);
+  EXPECT_EQ(OnCard("check").code, 0);
+}
+
+// Formatting again would lose every file: a formatted card is refused without --force.
+TEST_F(CardToolTest, FormatRefusesAFormattedCardWithoutForce) {
+  ASSERT_EQ(OnCard("format").code, 0);
+  ASSERT_EQ(OnCard("mkdir /SAVE").code, 0);
+  const ToolRun again = OnCard("format");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("already holds a formatted card"), std::string::npos) << again.err;
+  EXPECT_NE(OnCard("ls").out.find("\tSAVE\n"), std::string::npos);
+  EXPECT_EQ(OnCard("format --force").code, 0);
+  EXPECT_EQ(OnCard("ls").out, "");
+  EXPECT_EQ(OnCard("format --bogus").code, 2);
+}
+
 }  // namespace
