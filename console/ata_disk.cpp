@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "console/host_errors.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/loadcore.h"
 #include "main/platform/io_common.h"
@@ -105,17 +106,18 @@ int AtaCreateImage(const std::string& path, uint64_t bytes) {
   return rc == 0 ? 0 : -IO_EIO;
 }
 
-int AtaAttachImage(int device, const std::string& path) {
+int AtaAttachImage(int device, const std::string& path, bool readOnly) {
   std::lock_guard<std::recursive_mutex> guard(ataMutex);
   AtaUnit* unit = UnitOf(device);
   if (unit == nullptr) return -IO_ENODEV;
   AtaDetach(device);
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return -IO_ENOENT;
+  const int fd = open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return ConsoleErrorFromErrno(errno);
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool folder = S_ISDIR(status.st_mode);
     close(fd);
-    return -IO_EIO;
+    return folder ? -IO_EISDIR : -IO_EIO;
   }
   uint64_t sectors = static_cast<uint64_t>(status.st_size) / kSector;
   if (sectors > 0xFFFFFFFFull) sectors = 0xFFFFFFFFull;  // the disk's sector numbers are 32-bit

@@ -196,12 +196,14 @@ int DeviceDread(iop_file_t* file, iox_dirent_t* entry) {
   ApaOpenFile* slot = SlotOf(file);
   if (slot == nullptr) return -IO_EBADF;
   if (!slot->folder) return -IO_ENOTDIR;
-  if (slot->atEnd) return 0;
+  // Damage found while reading ahead is reported by the read after the last entry.
+  if (slot->atEnd) return slot->readError;
   const ApaDisk& disk = driver.disks[slot->unit];
   int error = 0;
   ApaCacheBuffer* current = ApaCacheGet(driver.cache, disk, slot->nextSector, &error);
   if (current == nullptr) {
     slot->atEnd = true;
+    slot->readError = error;
     return error;
   }
   if (current->header.length == 0) {
@@ -226,6 +228,7 @@ int DeviceDread(iop_file_t* file, iox_dirent_t* entry) {
   ApaCacheRelease(driver.cache, current);
   if (next == nullptr) {
     slot->atEnd = true;
+    slot->readError = error;
   } else {
     slot->nextSector = next->sector;
     ApaCacheRelease(driver.cache, next);
