@@ -192,28 +192,12 @@ bool RoomForImport(PasteJob& job, const char* destinationPath) {
   return false;
 }
 
-int ExportFolder(PasteJob& job, const char* destination, const char* source, const FileEntry& folder,
-                 const char* destinationPath, const char* sourcePath) {
+int ExportFolder(PasteJob& job, const char* destination, const char* source, const FileEntry& folder) {
   char archivePath[kPathSize];
   PsuArchivePath(job, destination, source, folder, archivePath);
   const Settings& settings = CurrentSettings();
   if (settings.PSU_DateNames && settings.PSU_NoOverwrite && FileExists(archivePath)) return 0;
-  const DevHandle archive = CreatePsuArchive(job, archivePath, folder.stats);
-  if (archive < 0) {
-    DevRemove(archivePath);
-    return -1;
-  }
-  job.levels[0] = {archive, kLevelArchiveWriting};
-  int result = CopyFolderContents(job, destinationPath, sourcePath, 0);
-  job.levels[0] = CopyLevel{};
-  if (result == 0) {
-    result = FinishPsuArchive(job, archive, folder.stats);
-    if (result < 0) NoteFailure(job, "%s: writing the archive failed", archivePath);
-  } else {
-    DevClose(archive);
-  }
-  if (result < 0) DevRemove(archivePath);  // an unfinished archive does not stay
-  return result;
+  return ExportSaveArchive(job, archivePath, source, folder);
 }
 
 int CopyFolder(PasteJob& job, const char* destination, const char* source, const FileEntry& folder,
@@ -228,7 +212,7 @@ int CopyFolder(PasteJob& job, const char* destination, const char* source, const
       NoteFailure(job, "%s: a save holds no folders", sourcePath);
       return -1;
     }
-    return ExportFolder(job, destination, source, folder, destinationPath, sourcePath);
+    return ExportFolder(job, destination, source, folder);
   }
   const bool importing = job.levels[depth].kind == kLevelArchiveReading;
   auto fail = [&](bool made) {
@@ -303,6 +287,37 @@ int ImportArchive(PasteJob& job, const char* destination, const char* source, co
 }
 
 }  // namespace
+
+int ExportSaveArchive(PasteJob& job, const char* archivePath, const char* sourceFolder, const FileEntry& folder) {
+  char sourcePath[kPathSize];
+  JoinOpPath(sourcePath, sourceFolder, folder.name);
+  const DevHandle archive = CreatePsuArchive(job, archivePath, folder.stats);
+  if (archive < 0) {
+    DevRemove(archivePath);
+    return -1;
+  }
+  job.levels[0] = {archive, kLevelArchiveWriting};
+  // Members go into the archive; their paths under the archive's name only tell them apart.
+  int result = CopyFolderContents(job, archivePath, sourcePath, 0);
+  job.levels[0] = CopyLevel{};
+  if (result == 0) {
+    result = FinishPsuArchive(job, archive, folder.stats);
+    if (result < 0) NoteFailure(job, "%s: writing the archive failed", archivePath);
+  } else {
+    DevClose(archive);
+  }
+  if (result < 0) DevRemove(archivePath);  // an unfinished archive does not stay
+  return result;
+}
+
+int ImportSaveArchive(PasteJob& job, const char* archivePath, const char* destination) {
+  char folder[kPathSize];
+  std::snprintf(folder, sizeof folder, "%s", archivePath);
+  char* cut = std::strrchr(folder, '/');
+  if (cut == nullptr) cut = std::strchr(folder, ':');
+  if (cut != nullptr) cut[1] = '\0';
+  return ImportArchive(job, destination, folder, archivePath);
+}
 
 int CopyEntry(PasteJob& job, const char* destination, const char* source, const FileEntry& entry, int depth) {
   if (depth < 0 || depth >= kCopyDepthSlots) return -1;

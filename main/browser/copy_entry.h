@@ -10,3 +10,10 @@
 // 0, or -1 at the first failure (job.failure says why where it is known). A file that
 // was not copied whole is removed again; an archive that was not finished is removed.
 int CopyEntry(PasteJob& job, const char* destination, const char* source, const FileEntry& entry, int depth);
+
+// A save folder of sourceFolder into the archive at archivePath (replacing a file of that
+// name): 0, or -1 with no archive left behind.
+int ExportSaveArchive(PasteJob& job, const char* archivePath, const char* sourceFolder, const FileEntry& folder);
+// The archive at archivePath into destination (a card folder ending in "/"), its folder
+// named job.importName when that is set: 0, or -1 with nothing of the save written.
+int ImportSaveArchive(PasteJob& job, const char* archivePath, const char* destination);
