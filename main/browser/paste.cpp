@@ -29,6 +29,7 @@ void BeginPaste(PasteJob& job) {
   job.bytesPasted = 0;
   job.pasteStart = job.screens.now != nullptr ? job.screens.now() : 0;
   job.failure[0] = '\0';
+  job.boxShown = false;
 }
 
 int PasteClipboard(PasteJob& job, const char* destination, const char* sourceFolder, const FileEntry* entries,

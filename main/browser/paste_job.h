@@ -55,7 +55,9 @@ struct PasteJob {
   // and the bytes it takes on a card.
   const char* importName = nullptr;
   long long importBytes = 0;
-  // Progress of the file being copied: when and at what count the box was last drawn.
+  // Progress: whether the box was drawn in this paste and for the file being copied,
+  // and when and at what count it was last drawn.
+  bool boxShown = false;
   bool progressStarted = false;
   int64_t lastProgressTime = 0;
   int64_t lastProgressBytes = 0;

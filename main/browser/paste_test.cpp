@@ -203,6 +203,12 @@ TEST_F(PasteTest, TheBoxIsDrawnOncePerChunkWithSpeedsFromTheClock) {
   EXPECT_NE(PasteScreensDouble::boxes[1].find("Current Speed: 244 Kbytes/sec\nRemainTime : 0 sec"),
             std::string::npos)
       << PasteScreensDouble::boxes[1];
+  // Chunks that follow each other faster than the redraw interval share one box.
+  PasteScreensDouble::boxes.clear();
+  PasteScreensDouble::tick = 10;
+  Write("mass/G", std::string(500000, 'x'));  // four chunks
+  ASSERT_EQ(Paste(kPastePlain, "mc1:/", "mass:", {"G"}), 0);
+  EXPECT_EQ(PasteScreensDouble::boxes.size(), 1u);
 }
 
 }  // namespace

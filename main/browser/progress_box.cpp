@@ -72,6 +72,8 @@ void StartFileProgress(PasteJob& job) { job.progressStarted = false; }
 
 void ShowFileProgress(PasteJob& job, const char* fileName, uint64_t remaining) {
   const int64_t now = job.screens.now != nullptr ? job.screens.now() : 0;
+  if (job.boxShown && now - job.lastProgressTime < kProgressRedrawMillis) return;
+  job.boxShown = true;
   PasteProgress progress{fileName, remaining, -1, -1, job.bytesPasted, -1};
   if (job.progressStarted && now > job.lastProgressTime) {
     progress.currentSpeed = (job.bytesPasted - job.lastProgressBytes) * 1000 / (now - job.lastProgressTime);

@@ -21,5 +21,8 @@ void FormatPasteProgress(char* out, size_t size, const PasteProgress& progress);
 
 // Starts the progress of a new file (its first box shows no current speed).
 void StartFileProgress(PasteJob& job);
-// Computes the figures for `remaining` bytes left and shows the box and the file name.
+// Before a chunk: computes the figures for `remaining` bytes left and shows the box and
+// the file name. Boxes come at most every kProgressRedrawMillis (the first of a paste
+// always), so that a paste of many small files is not spent drawing.
+constexpr int64_t kProgressRedrawMillis = 50;
 void ShowFileProgress(PasteJob& job, const char* fileName, uint64_t remaining);
