@@ -1,5 +1,6 @@
 #include "main/display/skin.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,16 +51,25 @@ uint8_t* ReadWholePicture(const char* path, char* resolved, int* size) {
   return data;
 }
 
-bool LoadInto(const char* path, GSTEXTURE& texture) {
+// The path of a picture that was read but could not be decoded, per texture: it is not
+// decoded again (a hostile picture would cost the whole decoding bound on every screen
+// change) until the configured path changes.
+char skinRefusedPath[kPathSize] = "";
+char previewRefusedPath[kPathSize] = "";
+
+bool LoadInto(const char* path, GSTEXTURE& texture, char* refusedPath) {
   if (path[0] == '\0') return false;
+  if (std::strcmp(path, refusedPath) == 0) return false;
+  refusedPath[0] = '\0';
   char resolved[kPathSize];
   int size = 0;
   uint8_t* data = ReadWholePicture(path, resolved, &size);
   bool loaded = false;
   if (data != nullptr) {
     RgbPicture picture;
-    if (DecodeScreenPicture(data, static_cast<size_t>(size), &picture) == 0 &&
-        EnsureVram(texture)) {
+    const int decoded = DecodeScreenPicture(data, static_cast<size_t>(size), &picture);
+    if (decoded < 0 && decoded != -3) std::snprintf(refusedPath, kPathSize, "%s", path);
+    if (decoded == 0 && EnsureVram(texture)) {
       texture.Width = picture.width;
       texture.Height = picture.height;
       texture.PSM = GS_PSM_CT24;
@@ -97,13 +107,13 @@ bool LoadSkinPicture(int mode) {
   const Settings& s = CurrentSettings();
   if (mode == kSkinCurrent) {
     skinLoaded = false;
-    skinLoaded = LoadInto(guiSkinInUse ? s.GUI_SKIN_FILE : s.SKIN_FILE, skinTexture);
+    skinLoaded = LoadInto(guiSkinInUse ? s.GUI_SKIN_FILE : s.SKIN_FILE, skinTexture, skinRefusedPath);
     return skinLoaded;
   }
   if (mode == kSkinPreviewPlain || mode == kSkinPreviewGui) {
     previewLoaded = false;
     previewLoaded = LoadInto(mode == kSkinPreviewPlain ? s.SKIN_FILE : s.GUI_SKIN_FILE,
-                             previewTexture);
+                             previewTexture, previewRefusedPath);
     return previewLoaded;
   }
   return false;
