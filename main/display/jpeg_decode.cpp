@@ -104,6 +104,25 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+int JpegPictureSize(const uint8_t* data, size_t size, int* width, int* height) {
+  *width = *height = 0;
+  if (!LooksLikeJpeg(data, size)) return -1;
+  jpeg_decompress_struct info;
+  ErrorTrap trap;
+  jpeg_progress_mgr progress;
+  if (setjmp(trap.jump)) {
+    jpeg_destroy_decompress(&info);
+    return -1;
+  }
+  SetUpDecoder(info, trap, progress);
+  jpeg_mem_src(&info, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  *width = static_cast<int>(info.image_width);
+  *height = static_cast<int>(info.image_height);
+  jpeg_destroy_decompress(&info);
+  return 0;
+}
+
 long long JpegDecodeMemory(const uint8_t* data, size_t size, int wantedWidth, int wantedHeight) {
   if (!LooksLikeJpeg(data, size)) return -1;
   jpeg_decompress_struct info;
@@ -156,9 +175,12 @@ int DecodeJpeg(const uint8_t* data, size_t size, int wantedWidth, int wantedHeig
     jpeg_read_scanlines(&info, &line, 1);
   }
   jpeg_finish_decompress(&info);
+  const int sourceWidth = static_cast<int>(info.image_width), sourceHeight = static_cast<int>(info.image_height);
   jpeg_destroy_decompress(&info);
   picture->pixels = pixels;
   picture->width = static_cast<int>(outW);
   picture->height = static_cast<int>(outH);
+  picture->sourceWidth = sourceWidth;
+  picture->sourceHeight = sourceHeight;
   return 0;
 }

@@ -9,6 +9,8 @@ struct RgbPicture {
   uint8_t* pixels = nullptr;  // AllocImage'd; FreeImage when done
   int width = 0;
   int height = 0;
+  int sourceWidth = 0;   // the picture's own size, before any reduction
+  int sourceHeight = 0;
 };
 
 // Largest picture decoded whole (pixels). Bigger pictures are decoded at 1/2, 1/4 or 1/8
@@ -26,6 +28,9 @@ constexpr int kMaxProgressiveScans = 256;
 // 0, or a negative code: -1 not a JPEG or broken, -2 too big, -3 out of memory.
 int DecodeJpeg(const uint8_t* data, size_t size, int wantedWidth, int wantedHeight,
                RgbPicture* picture);
+
+// The picture's own size from its header: 0, or -1 when the header cannot be read.
+int JpegPictureSize(const uint8_t* data, size_t size, int* width, int* height);
 
 // The memory a decode for that wanted size would need, from the picture's header: the
 // decoded picture plus, for progressive pictures, the coefficient buffer. -1 when the

@@ -8,6 +8,7 @@
 #include "main/data/viewer_icons.h"
 #include "main/display/display_file.h"
 #include "main/display/jpeg_decode.h"
+#include "main/display/picture_file.h"
 #include "main/display/resample.h"
 #include "main/display/screen.h"
 #include "main/platform/gskit.h"
@@ -18,12 +19,11 @@ bool previewLoaded = false;
 
 namespace {
 
-constexpr int kMaxSkinFileSize = 16 * 1024 * 1024;
-
 constexpr GSTEXTURE kNoTexture = {0, 0, GS_PSM_CT24, GS_FILTER_NEAREST, nullptr, GSKIT_ALLOC_ERROR};
 GSTEXTURE skinTexture = kNoTexture;
 GSTEXTURE previewTexture = kNoTexture;
 GSTEXTURE viewerIcons[2] = {kNoTexture, kNoTexture};
+unsigned viewerPictureArea = GSKIT_ALLOC_ERROR;
 
 // Video memory for a screen-sized 24-bit texture, taken once for the largest screen.
 bool EnsureVram(GSTEXTURE& texture) {
@@ -32,23 +32,6 @@ bool EnsureVram(GSTEXTURE& texture) {
   texture.Vram = gsKit_vram_alloc(gsGlobal, gsKit_texture_size(640, 512, GS_PSM_CT24),
                                   GSKIT_ALLOC_USERBUFFER);
   return texture.Vram != GSKIT_ALLOC_ERROR;
-}
-
-uint8_t* ReadWholePicture(const char* path, char* resolved, int* size) {
-  const int handle = OpenDisplayFile(path, resolved);
-  if (handle < 0) return nullptr;
-  const int length = DisplayFileSize(handle);
-  uint8_t* data = nullptr;
-  if (length > 0 && length <= kMaxSkinFileSize) {
-    data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
-    if (data != nullptr && ReadDisplayFile(handle, data, length) != length) {
-      std::free(data);
-      data = nullptr;
-    }
-  }
-  CloseDisplayFile(handle);
-  *size = length;
-  return data;
 }
 
 // The path of a picture that was read but could not be decoded, per texture: it is not
@@ -63,7 +46,7 @@ bool LoadInto(const char* path, GSTEXTURE& texture, char* refusedPath) {
   refusedPath[0] = '\0';
   char resolved[kPathSize];
   int size = 0;
-  uint8_t* data = ReadWholePicture(path, resolved, &size);
+  uint8_t* data = ReadPictureFile(path, resolved, &size);
   bool loaded = false;
   if (data != nullptr) {
     RgbPicture picture;
@@ -125,6 +108,7 @@ const GSTEXTURE* PreviewTexture() { return previewLoaded ? &previewTexture : nul
 void ForgetSkinTextures() {
   skinTexture = previewTexture = kNoTexture;
   viewerIcons[0] = viewerIcons[1] = kNoTexture;
+  viewerPictureArea = GSKIT_ALLOC_ERROR;
   skinLoaded = previewLoaded = false;
 }
 
@@ -160,4 +144,10 @@ void UploadViewerIcons() {
 const GSTEXTURE* ViewerIconTexture(int index) {
   if (index < 0 || index > 1 || viewerIcons[index].Vram == GSKIT_ALLOC_ERROR) return nullptr;
   return &viewerIcons[index];
+}
+
+unsigned ViewerPictureArea() {
+  if (viewerPictureArea == GSKIT_ALLOC_ERROR && gsGlobal != nullptr)
+    viewerPictureArea = gsKit_vram_alloc(gsGlobal, kViewerPictureAreaBytes, GSKIT_ALLOC_USERBUFFER);
+  return viewerPictureArea;
 }
