@@ -12,7 +12,7 @@
 #include "console/ata_disk.h"
 #include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
-#include "console/pfs_standin.h"
+#include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
@@ -185,7 +185,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
-  PfsFollowPartitions();  // partition folders beside the image follow removals and renames
+  PfsFollowPartitions();  // a format makes file systems on the system partitions
   if (command == "format") {
     if (!need(0)) return 2;
     const int rc = iomanX_format("hdd0:", nullptr, nullptr, 0);
