@@ -135,6 +135,7 @@ int ApaCacheFlush(ApaCache& cache, const ApaDisk& disk) {
   const int rc = ApaJournalWrite(disk, items.data(), static_cast<int>(items.size()));
   if (rc != 0) {
     ApaCacheDiscardChanges(cache, disk.unit);
+    cache.failedWriteBackUnits |= 1u << disk.unit;
     return rc;
   }
   for (ApaCacheBuffer& buffer : cache.buffers)

@@ -23,6 +23,7 @@ struct ApaCacheBuffer {
 struct ApaCache {
   std::vector<ApaCacheBuffer> buffers;
   uint64_t releaseCount = 0;
+  unsigned failedWriteBackUnits = 0;  // bit per unit: its last write-back failed
 };
 
 void ApaCacheInit(ApaCache& cache, int count);
@@ -35,7 +36,8 @@ ApaCacheBuffer* ApaCacheGetNew(ApaCache& cache, const ApaDisk& disk, uint32_t se
 void ApaCacheRelease(ApaCache& cache, ApaCacheBuffer* buffer);
 void ApaCacheMarkDirty(ApaCacheBuffer* buffer);
 // Writes every changed buffer of the disk through the journal. On failure the changes
-// are dropped from the cache: what the disk holds is what the next read sees.
+// are dropped from the cache (what the disk holds is what the next read sees) and the
+// unit is marked, so that a journal left pending is replayed before the disk is used.
 int ApaCacheFlush(ApaCache& cache, const ApaDisk& disk);
 // Forgets the changes not yet written (an operation that failed half-way).
 void ApaCacheDiscardChanges(ApaCache& cache, int unit);

@@ -47,7 +47,8 @@ struct ApaPathRequest {
 };
 int ApaParsePath(const char* text, ApaPathRequest* request);
 
-// The disk of a unit when it is ready, or null.
+// The disk of a unit when it is ready, or null. A journal left pending by a failed
+// write-back is replayed first; null while that cannot be done.
 ApaDisk* ApaReadyDisk(int unit);
 // The open partition of that unit and id, or null.
 ApaOpenFile* ApaFindOpen(int unit, const char* id);

@@ -264,7 +264,10 @@ int DeviceRename(iop_file_t* file, const char* oldName, const char* newName) {
   if (rc != 0) return rc;
   to.id[kApaIdSize - 1] = '\0';  // a new name keeps at most 31 characters and its NUL
   uint32_t start = 0;
-  if (ApaFindPartition(driver.cache, *disk, to.id, &start) == 0) return -IO_EEXIST;
+  // The new name must be known to be free: a walk that fails fails the rename.
+  rc = ApaFindPartition(driver.cache, *disk, to.id, &start);
+  if (rc == 0) return -IO_EEXIST;
+  if (rc != -IO_ENOENT) return rc;
   if (ApaFindOpen(file->unit, from.id) != nullptr) return -IO_EBUSY;
   rc = ApaFindPartition(driver.cache, *disk, from.id, &start);
   if (rc != 0) return rc;
@@ -381,7 +384,16 @@ int ApaParsePath(const char* text, ApaPathRequest* request) {
 ApaDisk* ApaReadyDisk(int unit) {
   if (unit < 0 || unit >= kApaUnits) return nullptr;
   ApaDisk& disk = driver.disks[unit];
-  return disk.status == kApaStatusReady ? &disk : nullptr;
+  if (disk.status != kApaStatusReady) return nullptr;
+  const unsigned failed = 1u << unit;
+  if (driver.cache.failedWriteBackUnits & failed) {
+    // The last write-back failed, perhaps after its journal was committed: the chain on
+    // the disk may be half-written until the journal is replayed.
+    if (ApaJournalReplayPending(disk) < 0) return nullptr;
+    driver.cache.failedWriteBackUnits &= ~failed;
+    ApaCacheInvalidate(driver.cache, unit);
+  }
+  return &disk;
 }
 
 ApaOpenFile* ApaFindOpen(int unit, const char* id) {

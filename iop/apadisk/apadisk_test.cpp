@@ -152,6 +152,51 @@ TEST_F(ApaDevice, RemoveAndRenameRules) {
   EXPECT_TRUE(CheckImage().empty());
 }
 
+// Whether the new name is free is only known from a whole walk: a walk that ends in
+// damage fails the rename instead of counting as "not found".
+TEST_F(ApaDevice, ARenameWhoseNameWalkFailsIsRefused) {
+  ASSERT_EQ(Create("hdd0:+A,128M"), 0);
+  ASSERT_EQ(Create("hdd0:+B,128M"), 0);
+  ApaHeader last = ReadHeader(ReadChain().back().start);
+  last.next = last.start + 0x80000;  // forwards, onto sectors that hold no header
+  WriteHeader(last);
+  Restart();
+  EXPECT_EQ(iomanX_rename("hdd0:+A", "hdd0:+C"), -IO_EIO);
+  EXPECT_EQ(ReadChain()[5].id, "+A");
+}
+
+// A chain cut short with a valid checksum: creating or removing a partition would work
+// on the part the walk saw and place a partition over those it did not. Both give -5
+// and write nothing.
+TEST_F(ApaDevice, ChangesOnAChainThatIsNotWholeWriteNothing) {
+  ASSERT_EQ(Create("hdd0:+A,128M"), 0);
+  ASSERT_EQ(Create("hdd0:+B,128M"), 0);
+  const std::vector<ChainEntry> whole = ReadChain();
+  ASSERT_EQ(whole.size(), 7u);
+  struct Cut {
+    const char* what;
+    uint32_t at;  // the header whose next link becomes 0
+  } cuts[] = {{"header 0", 0}, {"partition A", whole[5].start}};
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.what);
+    ApaHeader header = ReadHeader(c.at);
+    const uint32_t next = header.next;
+    header.next = 0;
+    WriteHeader(header);
+    Restart();
+    const uint64_t writes = AtaWriteCount(0);
+    EXPECT_EQ(Create("hdd0:+NEW,128M"), -IO_EIO);
+    const int removed = iomanX_remove("hdd0:+A");
+    EXPECT_TRUE(c.at == 0 ? removed == -IO_ENOENT : removed == -IO_EIO) << removed;
+    EXPECT_EQ(AtaWriteCount(0), writes);
+    header.next = next;
+    WriteHeader(header);
+  }
+  Restart();
+  EXPECT_EQ(ReadChain(), whole);
+  EXPECT_TRUE(CheckImage().empty());
+}
+
 TEST_F(ApaDevice, ReservedAreaTransfersAndSeeks) {
   const int fd = iomanX_open("hdd0:+R,128M", FIO_O_RDWR | FIO_O_CREAT);
   ASSERT_GT(fd, 0);

@@ -124,11 +124,27 @@ TEST_F(MainMenuConsoleTest, DiscStateFollowsSwapsAndEjects) {
   ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "video.iso"));
   ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "esr.iso"));
   PatchImage(temp / "esr.iso", 14 * 2048 + 37, "+NSR");
-  Run("wait 100\nlog none.log\ndisc " + (temp / "video.iso") + "\nwait 100\nlog video.log\n"
-      "disc eject\nwait 100\nlog out.log\ndisc " + (temp / "esr.iso") + "\nwait 100\nlog esr.log\n");
+  Run("wait 100\nlog none.log\ndisc " + (temp / "video.iso") + "\nwait 1000\nlog video.log\n"
+      "disc eject\nwait 100\nlog out.log\ndisc " + (temp / "esr.iso") + "\nwait 1000\nlog esr.log\n");
   EXPECT_TRUE(HasText(Log("none.log"), 16, 32, "No Disc !")) << Log("none.log");
   EXPECT_TRUE(HasText(Log("video.log"), 16, 32, "Stop Disc == Video DVD")) << Log("video.log");
   EXPECT_TRUE(HasText(Log("out.log"), 16, 32, "No Disc !")) << Log("out.log");
+  EXPECT_TRUE(HasText(Log("esr.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("esr.log");
+}
+
+// A swap opens the tray first and the drive then reads the new disc, so a second DVD put
+// in after the first is recognised (and probed for ESR) anew.
+TEST_F(MainMenuConsoleTest, ASwapShowsTheOpenTrayAndTheDetectionOfTheNewDisc) {
+  Config("Init_CDVD_Check = 1\n");
+  temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "video.iso"));
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "esr.iso"));
+  PatchImage(temp / "esr.iso", 14 * 2048 + 37, "+NSR");
+  Run("disc " + (temp / "video.iso") + "\nwait 1000\nlog video.log\ndisc " + (temp / "esr.iso") +
+      "\nwait 100\nlog tray.log\nwait 400\nlog detect.log\nwait 1000\nlog esr.log\n");
+  EXPECT_TRUE(HasText(Log("video.log"), 16, 32, "Stop Disc == Video DVD")) << Log("video.log");
+  EXPECT_TRUE(HasText(Log("tray.log"), 16, 32, "No Disc !")) << Log("tray.log");
+  EXPECT_TRUE(HasText(Log("detect.log"), 16, 32, "Detecting Disc == ??")) << Log("detect.log");
   EXPECT_TRUE(HasText(Log("esr.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("esr.log");
 }
 
