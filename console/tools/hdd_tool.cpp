@@ -12,6 +12,7 @@
 #include "console/ata_disk.h"
 #include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
+#include "console/tools/hdd_files.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
@@ -37,8 +38,9 @@ const char kUsage[] =
     "  ls                 one partition per line, tab-separated: name, type (0xNNNN),\n"
     "                     flags (1: sub-partition), start sector, length in sectors,\n"
     "                     number of sub-partitions; free space is listed as __empty\n"
-    "  mkpart NAME SIZE   create a partition; SIZE is 128M, 256M, 512M, 1G, 2G, 4G, 8G,\n"
-    "                     16G or 32G, at most the disk's maximum partition size\n"
+    "  mkpart NAME SIZE   create a partition with an empty file system; SIZE is 128M,\n"
+    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
+    "                     maximum partition size\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     rename a partition (at most 31 characters)\n"
     "  expand NAME SIZE   add a sub-partition of SIZE to a partition\n"
@@ -131,7 +133,8 @@ int MakePartition(const char* name, const char* size) {
   const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
   if (fd < 0) return Fail("mkpart", fd);
   iomanX_close(fd);
-  return 0;
+  const int formatted = MakeHddFileSystem(name);
+  return formatted < 0 ? Fail("mkpart: file system", formatted) : 0;
 }
 
 int Expand(const char* name, const char* size) {
@@ -170,7 +173,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
                                           "rename", "expand", "check"};
-  bool known = false;
+  bool known = IsHddFilesCommand(command, argc, argv);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kUsage);
@@ -180,12 +183,13 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     std::fprintf(stderr, "kestrel hdd: cannot open the image %s\n", image.c_str());
     return 1;
   }
-  if (command == "check") return need(0) ? Check() : 2;
+  if (command == "check" && !IsHddFilesCommand(command, argc, argv)) return need(0) ? Check() : 2;
   if (StartModule("atad_driver", {}) != 0 || StartModule("hdd_driver", {"-o", "4", "-n", "20"}) != 0) {
     std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
   PfsFollowPartitions();  // a format makes file systems on the system partitions
+  if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
   if (command == "format") {
     if (!need(0)) return 2;
     const int rc = iomanX_format("hdd0:", nullptr, nullptr, 0);
@@ -219,6 +223,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
 int HddToolMain(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHddFilesUsage, stdout);
     return 0;
   }
   if (argc < 3) {
