@@ -38,6 +38,20 @@ AtaUnit* UnitOf(int device) {
   return &units[device];
 }
 
+bool AllZero(const unsigned char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+// True when the host file holds no data in the range (a hole of a sparse image): it
+// already reads as zeros, so writing zeros there would only make the image less sparse.
+bool IsHole(const AtaUnit& unit, off_t offset, size_t length) {
+  const off_t data = lseek(unit.fd, offset, SEEK_DATA);
+  if (data < 0) return errno == ENXIO;  // no data from offset to the end
+  return data >= offset + static_cast<off_t>(length);
+}
+
 // Sector transfers use the host's positioned reads and writes; a short read past the
 // written part of a sparse file reads zeros.
 int Transfer(AtaUnit& unit, void* buf, uint32_t lba, uint32_t count, int dir) {
@@ -66,6 +80,7 @@ int Transfer(AtaUnit& unit, void* buf, uint32_t lba, uint32_t count, int dir) {
     if (!(unit.torn && unit.writes == unit.failAt)) return -IO_EIO;
     toWrite = kSector;
   }
+  if (!failing && AllZero(bytes, toWrite) && IsHole(unit, offset, toWrite)) return 0;
   size_t done = 0;
   while (done < toWrite) {
     const ssize_t put = pwrite(unit.fd, bytes + done, toWrite - done, offset + static_cast<off_t>(done));

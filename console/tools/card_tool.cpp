@@ -14,6 +14,14 @@
 #include "console/host_folder_device.h"
 #include "console/iop_model.h"
 #include "iop/cardimg/cardimg.h"
+#include "main/browser/copy_entry.h"
+#include "main/browser/entry_listing.h"
+#include "main/browser/get_size.h"
+#include "main/browser/paste_job.h"
+#include "main/browser/save_title.h"
+#include "main/config/settings.h"
+#include "main/display/icon_maker.h"
+#include "main/display/title_text.h"
 #include "main/platform/filexio.h"
 
 namespace {
@@ -47,6 +55,20 @@ const char kHelp[] =
     "  rmdir PATH             delete an empty folder\n"
     "  mv PATH NEWNAME        give an entry a new name in its folder\n"
     "  df                     free bytes\n"
+    "  dir                    every save folder: name, bytes, game title (from its\n"
+    "                         icon.sys, \"-\" without one), tab-separated; then the\n"
+    "                         free bytes\n"
+    "  export SAVE [OUT.psu]  pack a save folder into a save archive (default\n"
+    "                         SAVE.psu, here); an existing OUT.psu is replaced\n"
+    "  import FILE.psu [--as NAME]\n"
+    "                         unpack a save archive into a new save folder (named as\n"
+    "                         in the archive, or NAME); the archive is checked first\n"
+    "                         and nothing is written when it is damaged, the folder\n"
+    "                         exists or the card lacks room\n"
+    "  mkicon FOLDER TITLE TEXT\n"
+    "                         write icon.sys (TITLE, at most 33 characters) and\n"
+    "                         icon.icn (TEXT drawn on the icon, new lines break it)\n"
+    "                         into FOLDER, replacing those two files\n"
     "  check                  verify the structure (superblock, FAT chains, cross-linked\n"
     "                         and lost clusters, folder entry counts) without changing\n"
     "                         the image; one problem per line, exit 0 only when clean\n"
@@ -312,6 +334,99 @@ int CreateImage(const std::string& device, int bytes) {
   return rc;
 }
 
+// The folder of a local file becomes the device kSaveFileDevice, so the archive code
+// reaches it through the I/O manager like any device; the device path, or "" when the
+// folder cannot be reached.
+constexpr const char* kSaveFileDevice = "cardfile";
+std::string LocalFileDevicePath(const std::string& local) {
+  const size_t slash = local.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : local.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr || name.empty()) {
+    std::free(real);
+    return "";
+  }
+  HostFolderDevice device;
+  device.name = kSaveFileDevice;
+  device.unitFolders = {real};
+  device.description = "save archive folder";
+  std::free(real);
+  if (AddHostFolderDevice(device) != 0) return "";
+  return std::string(kSaveFileDevice) + ":" + name;
+}
+
+PasteJob ToolJob(int mode) {
+  PasteJob job;
+  job.mode = mode;  // no screens: no progress, and a name conflict is a refusal
+  return job;
+}
+
+bool IsSaveName(const std::string& name) {
+  return !name.empty() && name.size() <= 32 && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+int Dir() {
+  std::vector<FileEntry> entries;
+  if (ListEntriesOf("vmc0:/", &entries) < 0) return Fail("dir: cannot read the card");
+  for (const FileEntry& entry : entries) {
+    if (!::IsFolder(entry)) continue;
+    char folder[kPathSize];
+    std::snprintf(folder, sizeof folder, "vmc0:/%s/", entry.name);
+    char title[kSaveTitleSize];
+    char converted[kSaveTitleSize] = "-";
+    if (ReadSaveTitle(folder, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
+    std::printf("%s\t%lld\t%s\n", entry.name, static_cast<long long>(EntrySize("vmc0:/", entry)), converted);
+  }
+  const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  if (bytes < 0) return Fail("dir: cannot count the free clusters");
+  std::printf("%d bytes free\n", bytes);
+  return 0;
+}
+
+int Export(const std::string& save, const std::string& local) {
+  const std::string name = BaseName(save);
+  FileEntry folder{};
+  if (!IsSaveName(name) || !FindEntryOf("vmc0:/", name.c_str(), &folder) || !::IsFolder(folder))
+    return Fail("export: %s: no such save folder", save.c_str());
+  const std::string archive = LocalFileDevicePath(local);
+  if (archive.empty()) return Fail("export: %s: cannot reach its folder", local.c_str());
+  PasteJob job = ToolJob(kPasteExport);
+  if (ExportSaveArchive(job, archive.c_str(), "vmc0:/", folder) < 0)
+    return Fail("export: %s: %s", save.c_str(), job.failure[0] ? job.failure : "the archive cannot be written");
+  return 0;
+}
+
+int Import(const std::string& local, const std::string& asName) {
+  if (!asName.empty() && !IsSaveName(asName))
+    return Fail("import: %s: a save name is one name of at most 32 characters", asName.c_str());
+  const std::string archive = LocalFileDevicePath(local);
+  if (archive.empty()) return Fail("import: %s: cannot reach its folder", local.c_str());
+  PasteJob job = ToolJob(kPasteImport);
+  job.importName = asName.empty() ? nullptr : asName.c_str();
+  if (ImportSaveArchive(job, archive.c_str(), "vmc0:/") < 0)
+    return Fail("import: %s: %s", local.c_str(), job.failure[0] ? job.failure : "the save cannot be written");
+  return Clean();
+}
+
+int MkIcon(const std::string& folder, const std::string& title, const std::string& text) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(folder).c_str(), &stat) < 0 || !IsFolder(stat))
+    return Fail("mkicon: %s: no such folder", folder.c_str());
+  if (title.empty() || title.size() > kIconTitleChars)
+    return Fail("mkicon: the title holds 1 to %d characters", kIconTitleChars);
+  std::string lines = text;
+  for (char& c : lines)
+    if (c == '\n') c = '\r';  // a new line breaks the icon's text
+  std::string base = CardPath(folder);
+  if (base.back() != '/') base += "/";
+  for (const char* file : {"icon.sys", "icon.icn"}) fileXioRemove((base + file).c_str());
+  if (WriteIconSys(title.c_str(), "icon.icn", (base + "icon.sys").c_str()) < 0 ||
+      WriteIconModel(lines.c_str(), (base + "icon.icn").c_str()) < 0)
+    return Fail("mkicon: %s: the icon files cannot be written (is the card full?)", folder.c_str());
+  return Clean();
+}
+
 int RunCommand(const std::string& command, const std::vector<std::string>& args) {
   auto count = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
   if (command == "ls" && count(0, 1)) return Ls(args.empty() ? "/" : args[0]);
@@ -324,6 +439,12 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args)
   if (command == "mv" && count(2, 2)) return Mv(args[0], args[1]);
   if (command == "df" && count(0, 0)) return Df();
   if (command == "check" && count(0, 0)) return Check();
+  if (command == "dir" && count(0, 0)) return Dir();
+  if (command == "export" && count(1, 2))
+    return Export(args[0], args.size() > 1 ? args[1] : BaseName(args[0]) + ".psu");
+  if (command == "import" && count(1, 1)) return Import(args[0], "");
+  if (command == "import" && count(3, 3) && args[1] == "--as") return Import(args[0], args[2]);
+  if (command == "mkicon" && count(3, 3)) return MkIcon(args[0], args[1], args[2]);
   return Usage(("wrong command or arguments: " + command).c_str());
 }
 

@@ -14,6 +14,7 @@
 #include "console/iop_model.h"
 #include "console/pfs_standin.h"
 #include "console/tools/image_open_error.h"
+#include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
@@ -210,7 +211,11 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 1;
   }
   if (command == "check") return need(0) ? Check() : 2;
-  if (StartModule("atad_driver", {}) != 0 || StartModule("hdd_driver", {"-o", "4", "-n", "20"}) != 0) {
+  // The tool's header cache holds the whole table (the console's own start-up keeps 20
+  // buffers), so a change does not reread every header of a large disk.
+  const std::string buffers = std::to_string(kApaMaxCacheBuffers);
+  if (StartModule("atad_driver", {}) != 0 ||
+      StartModule("hdd_driver", {"-o", "4", "-n", buffers.c_str()}) != 0) {
     std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }

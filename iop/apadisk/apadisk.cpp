@@ -439,7 +439,7 @@ int ApadiskEntry(int argc, char** argv) {
       }
       const long value = std::strtol(argv[++i], nullptr, 10);
       if (option[1] == 'o' && value >= 1 && value <= 32) maxOpen = static_cast<int>(value);
-      if (option[1] == 'n' && value > 3 && value <= 4096) buffers = static_cast<int>(value);
+      if (option[1] == 'n' && value > 3 && value <= kApaMaxCacheBuffers) buffers = static_cast<int>(value);
     }
   }
   iop_printf("apadisk: max open = %ld, %d buffers\n", static_cast<long>(maxOpen), buffers);

@@ -1,6 +1,6 @@
-// The editor screen on the console model: documents are opened and saved through test
-// doubles of the file chooser and the dialogs (their screens are tested where they are
-// built), edited with the pad's key panel and the USB keyboard, and the saved bytes read
+// The editor screen on the console model: documents are opened and saved through a test
+// double of the file chooser (its screen is tested where it is built) and the real
+// dialogs, edited with the pad's key panel and the USB keyboard, and the saved bytes read
 // back from the device.
 #include "main/editor/text_editor_screen.h"
 
@@ -20,14 +20,11 @@
 
 namespace {
 
-// What the doubles answer, and what they were asked.
+// What the chooser's double answers, and what it was asked.
 struct DialogDoubles {
   // BrowseForPath's answers in turn: a path and the result (1 file, 0 folder); none
   // left: the user leaves the chooser.
   std::vector<std::pair<std::string, int>> chooser;
-  std::string typedName;   // TextInput's answer
-  int yesNo = 1;
-  std::vector<std::string> questions;
   std::vector<int> browseModes;
 } doubles;
 
@@ -40,16 +37,6 @@ int BrowseForPath(char* path, int mode) {
   doubles.chooser.erase(doubles.chooser.begin());
   std::snprintf(path, kPathSize, "%s", answer.first.c_str());
   return answer.second;
-}
-int AskYesNo(const char* message) {
-  doubles.questions.push_back(message);
-  return doubles.yesNo;
-}
-void ShowMessageBox(const char*) {}
-int TextInput(char* buffer, int limit) {
-  if (doubles.typedName.empty()) return -1;
-  std::snprintf(buffer, static_cast<size_t>(limit) + 1, "%s", doubles.typedName.c_str());
-  return static_cast<int>(std::strlen(buffer));
 }
 
 namespace {
@@ -154,31 +141,29 @@ TEST_F(TextEditorScreenTest, SaveAsWritesIntoTheChosenFolderAndFailureKeepsThePa
   Write("mass/OUT/KEEP", "");
   // Open, type "2", then Save As (Up from New wraps to Exit, then Windows, Save As) into
   // the folder mass:/OUT/ chosen with Start, under the typed name; then leave.
+  // The keyboard then turns the proposed "DOC.TXT" into "COPY.TXT" (the text cursor
+  // starts in front of ".TXT").
   doubles.chooser = {{"mass:/DOC.TXT", 1}, {"mass:/OUT/", 0}};
-  doubles.typedName = "COPY.TXT";
   const std::string saveAs =
       "tap R1\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Circle\nwait 1700\n";
   EXPECT_TRUE(RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\nkey 2\nwait 50\n" + saveAs +
-                        "tap Triangle\nwait 2000\n"));
+                        "key \\x07\\x07\\x07COPY\\n\nwait 2000\ntap Triangle\nwait 2000\n"));
   EXPECT_EQ(ReadMass("OUT/COPY.TXT"), "2one\n");
   EXPECT_EQ(ReadMass("DOC.TXT"), "one\n");
   EXPECT_EQ(doubles.browseModes, (std::vector<int>{kBrowseAnyFile, kBrowseSaveTarget}));
-  EXPECT_TRUE(doubles.questions.empty());  // saved: leaving does not ask
   // Save As onto the disc is refused; the document keeps its path (the title shows it).
   doubles = DialogDoubles{};
   doubles.chooser = {{"mass:/DOC.TXT", 1}, {"cdfs:/X/", 0}};
-  doubles.typedName = "COPY.TXT";
   RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\n" + saveAs + "wait 100\n");
   EXPECT_NE(Texts().find("PS2 TEXT EDITOR : mass:/DOC.TXT|"), std::string::npos) << Texts();
 }
 
 TEST_F(TextEditorScreenTest, LeavingWithAnUnsavedDocumentAsks) {
-  doubles.yesNo = -1;
-  RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\n");  // New, then leave
-  ASSERT_EQ(doubles.questions.size(), 1u);
-  EXPECT_EQ(doubles.questions[0], "Exit Without Saving ?");
-  doubles = DialogDoubles{};
-  EXPECT_TRUE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 2000\n"));
+  // New, then leave: the question comes; Cancel stays in the editor, OK leaves.
+  EXPECT_FALSE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\n"));
+  EXPECT_NE(Texts().find("Exit Without Saving ?|"), std::string::npos) << Texts();
+  EXPECT_FALSE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Cross\nwait 500\n"));
+  EXPECT_TRUE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Circle\nwait 2000\n"));
 }
 
 TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
