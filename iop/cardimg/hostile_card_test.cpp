@@ -304,4 +304,33 @@ TEST_F(CardFixture, DotAndDotDotComponentsWalkTheTree) {
   EXPECT_EQ(CardMkdir(card.get(), "/SAVES/.."), -IO_EEXIST);
 }
 
+
+// Two descriptors of one file: b truncates it, a new file takes the freed clusters, and
+// a write through a goes to /t's own new clusters, never into the new file's.
+TEST_F(CardFixture, DescriptorsOfOneFileFollowItsEntry) {
+  Format();
+  ASSERT_EQ(Write("/t", Bytes(3000, 1)), 3000);
+  CardFile a, b;
+  ASSERT_EQ(CardOpenFile(card.get(), "/t", FIO_O_RDWR, &a), 0);
+  ASSERT_EQ(CardSeekFile(&a, 3000, FIO_SEEK_SET), 3000);
+  ASSERT_EQ(CardOpenFile(card.get(), "/t", FIO_O_WRONLY | FIO_O_TRUNC, &b), 0);
+  ASSERT_EQ(Write("/n", Bytes(3000, 2)), 3000);
+  const std::string more = Bytes(500, 3);
+  EXPECT_EQ(CardWriteFile(card.get(), &a, reinterpret_cast<const uint8_t*>(more.data()), 500), 500);
+  EXPECT_EQ(Read("/n"), Bytes(3000, 2));
+  EXPECT_EQ(Read("/t"), more) << "a's position was cut to the emptied size";
+  EXPECT_TRUE(Check().empty()) << Check().front();
+  // What b writes next is seen through a.
+  const std::string fromB = Bytes(1500, 4);
+  ASSERT_EQ(CardWriteFile(card.get(), &b, reinterpret_cast<const uint8_t*>(fromB.data()), 1500), 1500);
+  ASSERT_EQ(CardSeekFile(&a, 0, FIO_SEEK_SET), 0);
+  std::string seen(2000, '\0');
+  EXPECT_EQ(CardReadFile(card.get(), &a, reinterpret_cast<uint8_t*>(seen.data()), 2000), 1500);
+  EXPECT_EQ(seen.substr(0, 1500), fromB);
+  // Once the file is deleted, its descriptors are refused.
+  ASSERT_EQ(CardRemove(card.get(), "/t"), 0);
+  EXPECT_LT(CardWriteFile(card.get(), &a, reinterpret_cast<const uint8_t*>(more.data()), 500), 0);
+  EXPECT_EQ(Read("/n"), Bytes(3000, 2));
+}
+
 }  // namespace
