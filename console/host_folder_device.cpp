@@ -131,6 +131,12 @@ void FillStat(const HostFolderDevice& config, const struct stat& info, iox_stat_
   PutTime(stat->ctime, info.st_ctime, config.yearsSince1900);
   PutTime(stat->atime, info.st_atime, config.yearsSince1900);
   PutTime(stat->mtime, info.st_mtime, config.yearsSince1900);
+  // The file's identity on the host (inode and file system), so that drivers can tell
+  // one file reached through two spellings or two devices.
+  const auto inode = static_cast<uint64_t>(info.st_ino);
+  stat->private_0 = static_cast<uint32_t>(inode & 0xFFFFFFFFu);
+  stat->private_1 = static_cast<uint32_t>(inode >> 32);
+  stat->private_2 = static_cast<uint32_t>(info.st_dev);
 }
 
 // An open folder (dir) or file (fd), with its host path (the rename request needs it).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,17 @@ TEST_F(CardImgDeviceTest, MountResults) {
   // clusters: refused, in either spelling; another image mounts.
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:blank.ps2", 0), kVmcAlreadyMounted);
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:/blank.ps2", 0), kVmcAlreadyMounted);
+  // Other spellings of the same file: the unit number, extra components, a link, and
+  // another device over the same folder.
+  std::filesystem::create_directory(temp / "sub");
+  std::filesystem::create_symlink(temp / "blank.ps2", temp / "link.ps2");
+  HostFolderDevice again;
+  again.name = "cimgb";
+  again.unitFolders = {temp.path};
+  ASSERT_EQ(AddHostFolderDevice(again), 0);
+  for (const char* spelling : {"cimg0:blank.ps2", "cimg0://./blank.ps2", "cimg:sub/../blank.ps2",
+                               "cimg:link.ps2", "cimgb:blank.ps2"})
+    EXPECT_EQ(fileXioMount("vmc0:", spelling, 0), kVmcAlreadyMounted) << spelling;
   temp.Write("other.ps2", std::string(kPlainImage, '\0'));
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:other.ps2", 0), 0);
   fileXioUmount("vmc0:");
