@@ -333,4 +333,25 @@ TEST_F(CardFixture, DescriptorsOfOneFileFollowItsEntry) {
   EXPECT_EQ(Read("/n"), Bytes(3000, 2));
 }
 
+
+// Removing a folder removes what it holds, subfolders and their files included: after
+// the clean request every cluster is free again and nothing is left unreachable.
+TEST_F(CardFixture, RemovingAFolderFreesEverythingItHolds) {
+  Format();
+  ASSERT_EQ(Write("/keep", Bytes(100, 3)), 100);
+  const int freeBefore = CardCountFreeClusters(card.get());
+  ASSERT_EQ(CardMkdir(card.get(), "/A"), 0);  // the root's fourth entry: no new cluster
+  ASSERT_EQ(CardMkdir(card.get(), "/A/B"), 0);
+  ASSERT_EQ(Write("/A/B/f", Bytes(3000, 1)), 3000);
+  ASSERT_EQ(Write("/A/g", Bytes(1500, 2)), 1500);
+  // A and its growth for B's entry, B and its growth for f's, f's three and g's two.
+  ASSERT_EQ(CardCountFreeClusters(card.get()), freeBefore - 9);
+  ASSERT_EQ(CardRmdir(card.get(), "/A"), 0);
+  EXPECT_EQ(Read("/A/g"), "<none>");
+  ASSERT_EQ(CardCleanFat(card.get()), 0);
+  EXPECT_EQ(CardCountFreeClusters(card.get()), freeBefore);
+  EXPECT_TRUE(Check().empty()) << Check().front();
+  EXPECT_EQ(Read("/keep"), Bytes(100, 3));
+}
+
 }  // namespace
