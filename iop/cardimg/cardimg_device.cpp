@@ -25,7 +25,8 @@ struct VmcUnit {
   int fd = -1;             // the image's descriptor; negative when empty
   CardImage* card = nullptr;
   unsigned generation = 0;  // changes with every mount, so stale descriptors are refused
-  std::string image;        // the image's path as mounted, in one spelling (ImageKey)
+  std::string path;         // the image's path as given to mount
+  std::string image;        // the same path in one spelling (ImageKey)
   // The image file's identity as its device reports it (host files: inode and file
   // system), all zero when the device gives none.
   uint32_t identity[3] = {0, 0, 0};
@@ -52,11 +53,15 @@ int ImageWrite(void* context, uint32_t offset, const void* buffer, uint32_t leng
   return iomanX_write(fd, buffer, static_cast<int>(length));
 }
 
+// Unmount and switch-off: the image's device is asked to make what was written durable,
+// then the image is closed.
 void CloseUnit(VmcUnit& unit) {
+  if (unit.fd >= 0) iomanX_sync(unit.path.c_str(), 0);
   if (unit.fd >= 0) iomanX_close(unit.fd);
   unit.fd = -1;
   delete unit.card;
   unit.card = nullptr;
+  unit.path.clear();
   unit.image.clear();
   std::memset(unit.identity, 0, sizeof unit.identity);
   ++unit.generation;
@@ -267,6 +272,7 @@ int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
   }
   unit.fd = fd;
   unit.card = card;
+  unit.path = devname;
   unit.image = key;
   std::memcpy(unit.identity, identity, sizeof unit.identity);
   ++unit.generation;

@@ -13,6 +13,7 @@
 #include "console/iop_model.h"
 #include "iop/cardimg/card_bytes.h"
 #include "main/platform/filexio.h"
+#include "tests/support/fake_device.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -342,6 +343,26 @@ TEST_F(CardImgDeviceTest, DescriptorsOpenedBeforeAFormatAreRefused) {
   fileXioClose(fd);
   EXPECT_EQ(ReadFile("vmc0:/new"), std::string(1500, 'n'));
   EXPECT_EQ(fileXioDevctl("vmc0:", kVmcDevctlCheck, nullptr, 0, nullptr, 0), 0);
+}
+
+
+// What was written through a card image reaches its device's storage: the image is
+// flushed when it is unmounted and when the driver goes (switch-off).
+TEST_F(CardImgDeviceTest, TheImageIsFlushedAtUnmountAndSwitchOff) {
+  FakeDevice store("fimg");
+  ASSERT_EQ(store.Register(), 0);
+  store.files["0:card.ps2"] = std::string(kPlainImage, '\0');
+  ASSERT_EQ(fileXioMount("vmc1:", "fimg:card.ps2", 0), 0);
+  ASSERT_EQ(fileXioFormat("vmc1:", nullptr, nullptr, 0), 0);
+  store.log.clear();
+  ASSERT_EQ(fileXioUmount("vmc1:"), 0);
+  ASSERT_FALSE(store.log.empty());
+  EXPECT_EQ(store.log.front(), "sync fimg:card.ps2");
+  ASSERT_EQ(fileXioMount("vmc1:", "fimg:card.ps2", 0), 0);
+  store.log.clear();
+  DelDrv("vmc");  // the driver goes, as at switch-off
+  ASSERT_FALSE(store.log.empty());
+  EXPECT_EQ(store.log.front(), "sync fimg:card.ps2");
 }
 
 }  // namespace
