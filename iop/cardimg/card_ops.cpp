@@ -238,6 +238,33 @@ int CardRmdir(CardImage* card, const char* path) {
   return DeleteEntry(card, found.ref);
 }
 
+int CardReplaceContents(CardImage* card, const char* source, const char* target) {
+  CardLookupResult from, to;
+  int rc = FindLive(card, source, &from);
+  if (rc < 0) return rc;
+  rc = FindLive(card, target, &to);
+  if (rc < 0) return rc;
+  if (from.ref.isRoot || to.ref.isRoot || !CardEntryIsFile(from.ref.entry) ||
+      !CardEntryIsFile(to.ref.entry))
+    return -IO_EISDIR;
+  if (from.ref.place.cluster == to.ref.place.cluster && from.ref.place.page == to.ref.place.page)
+    return -IO_EINVAL;
+  // The switch: one entry write gives the target the new chain.
+  CardDirEntry switched = to.ref.entry;
+  switched.cluster = from.ref.entry.cluster;
+  switched.length = from.ref.entry.length;
+  std::memcpy(switched.modified, from.ref.entry.modified, 8);
+  rc = CardWriteEntry(card, to.ref.place, switched);
+  if (rc < 0) return rc;
+  // The source now stands for the old chain, which goes with it.
+  CardEntryRef old = from.ref;
+  old.entry.cluster = to.ref.entry.cluster;
+  old.entry.length = to.ref.entry.length;
+  rc = CardWriteEntry(card, old.place, old.entry);
+  if (rc < 0) return rc;
+  return DeleteEntry(card, old);
+}
+
 int CardRename(CardImage* card, const char* path, const char* newName) {
   const char* name = newName;
   for (const char* p = newName; *p != '\0'; ++p)

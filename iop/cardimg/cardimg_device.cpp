@@ -308,7 +308,7 @@ void AppendLine(void* context, const char* line) {
   report->text[report->used] = '\0';
 }
 
-int VmcDevctl(iop_file_t* f, const char*, int cmd, void*, unsigned int, void* buf,
+int VmcDevctl(iop_file_t* f, const char*, int cmd, void* arg, unsigned int arglen, void* buf,
               unsigned int buflen) {
   CardImage* card;
   const int rc = CheckUnit(f->unit, true, &card);
@@ -320,6 +320,13 @@ int VmcDevctl(iop_file_t* f, const char*, int cmd, void*, unsigned int, void* bu
       if (free < 0) return kVmcFail;
       const long long bytes = static_cast<long long>(free) * kCardClusterLen;
       return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+    }
+    case kVmcDevctlReplace: {
+      const char* paths = static_cast<const char*>(arg);
+      if (paths == nullptr || arglen < 4 || paths[arglen - 1] != '\0') return kVmcFail;
+      const size_t first = std::strlen(paths);
+      if (first + 1 >= arglen) return kVmcFail;
+      return Result(CardReplaceContents(card, paths, paths + first + 1));
     }
     case kVmcDevctlCheck: {
       ReportBuffer report{static_cast<char*>(buf), buflen, 0};

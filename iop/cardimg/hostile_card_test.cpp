@@ -354,4 +354,43 @@ TEST_F(CardFixture, RemovingAFolderFreesEverythingItHolds) {
   EXPECT_EQ(Read("/keep"), Bytes(100, 3));
 }
 
+
+// Replacing a file's contents: the new contents are written under another name, one
+// entry write switches the file to them, and the old chain goes with the other name.
+// Cut at any write, the file holds its old contents or its new ones, never less.
+TEST_F(CardFixture, ReplacingContentsKeepsTheOldUntilTheNewAreWhole) {
+  const std::string before = Bytes(3000, 1), after = Bytes(1500, 2);
+  auto prepare = [&] {
+    Format();
+    ASSERT_EQ(Write("/t", before), 3000);
+  };
+  auto replace = [&] {
+    const int written = Write("/t.new", after);
+    return written < 0 ? written : CardReplaceContents(card.get(), "/t.new", "/t");
+  };
+  prepare();
+  const int freeBefore = CardCountFreeClusters(card.get());
+  const int start = image.writes;
+  ASSERT_EQ(replace(), 0);
+  const int writes = image.writes - start;
+  EXPECT_EQ(Read("/t"), after);
+  EXPECT_EQ(Read("/t.new"), "<none>");
+  ASSERT_EQ(CardCleanFat(card.get()), 0);
+  // three clusters back, two taken; /t.new's entry fitted beside /t's in the root
+  EXPECT_EQ(CardCountFreeClusters(card.get()), freeBefore + 3 - 2);
+  EXPECT_TRUE(Check().empty()) << Check().front();
+  EXPECT_EQ(CardReplaceContents(card.get(), "/t", "/t"), -IO_EINVAL);
+  EXPECT_EQ(CardReplaceContents(card.get(), "/gone", "/t"), -IO_ENOENT);
+
+  for (int n = 0; n < writes; ++n) {
+    prepare();
+    image.writeLimit = image.writes + n;
+    replace();
+    image.writeLimit = -1;
+    ASSERT_EQ(Remount(), 0);
+    const std::string now = Read("/t");
+    EXPECT_TRUE(now == before || now == after) << "cut after " << n << " writes: " << now.size() << " bytes";
+  }
+}
+
 }  // namespace
