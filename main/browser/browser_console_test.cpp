@@ -221,4 +221,77 @@ TEST_F(BrowserConsoleTest, GoingUpRestoresTheCursorAndChooserFilters) {
   EXPECT_TRUE(HasText(Log("all.log"), 31, -1, "Y.TXT")) << Log("all.log");
 }
 
+TEST_F(BrowserConsoleTest, MarksOnlyInsideDeviceFolders) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/A"), 0);
+    WriteFile("mc0:/X.TXT", "x");
+    LoadHddModules();
+    ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+  });
+  // mc0:/ lists "..", A, X.TXT. Cross on ".." only moves down; on A it marks A.
+  Run("wait 300\n" + Taps({"Circle", "Circle", "Cross", "Cross"}) + "log marked.log\n" + Taps({"Square"}) +
+      "log reversed.log\n" + Taps({"Triangle", "Down", "Down", "Circle", "Cross"}) + "log hdd.log\n" +
+      Taps({"Select"}) + "wait 200\n");
+  const std::string marked = Log("marked.log");
+  EXPECT_NE(marked.find("glyph 20 72 0x00006060 286"), std::string::npos) << marked;  // A marked
+  EXPECT_EQ(marked.find("glyph 20 56 0x00006060 286"), std::string::npos) << marked;  // ".." never
+  EXPECT_NE(marked.find("text 31 88 0x00000060 \"X.TXT\""), std::string::npos) << marked;  // cursor on X.TXT
+  const std::string reversed = Log("reversed.log");
+  EXPECT_NE(reversed.find("glyph 20 72 0x00006060 284"), std::string::npos) << reversed;
+  EXPECT_NE(reversed.find("glyph 20 88 0x00E0E0E0 290"), std::string::npos) << reversed;
+  EXPECT_EQ(reversed.find("glyph 20 56 0x00006060 286"), std::string::npos) << reversed;
+  // In the partition list the mark button moves the cursor without marking.
+  const std::string hdd = Log("hdd.log");
+  EXPECT_EQ(hdd.find(" 286"), std::string::npos) << hdd;
+  EXPECT_NE(hdd.find("text 31 72 0x00000060"), std::string::npos) << hdd;
+}
+
+TEST_F(BrowserConsoleTest, SettingsScreenAndGameTitles) {
+  std::string icon(964, '\0');
+  icon.replace(0, 4, "PS2D");
+  icon.replace(192, 9, "Save Game");
+  Prepare([&] {
+    ASSERT_EQ(fioMkdir("mc0:/BESAVE"), 0);
+    WriteFile("mc0:/BESAVE/icon.sys", icon);
+  });
+  temp.Write("box/mass/APPS/DIRAD100.AVU", std::string(55016, '\0'));
+  Run("wait 300\n" + Taps({"Circle", "Circle", "L1"}) + "log settings.log\n" + Taps({"Square"}) +
+      "log chosen.log\n" + Taps({"Triangle"}) + "log titles.log\n" + Taps({"Select"}) + "wait 200\n");
+  const std::string settings = Log("settings.log");
+  for (const char* line : {"   Show Content as:", "--------------------", "\\xFF0 Filename", "\\xFF1 Filename + Details",
+                           "\\xFF2 Game Title + Details", "   Sort Content by:", "\\xFF: No Sort", "\\xFF; Filename",
+                           "\\xFF< Game Title", "\\xFF= Timestamp", "\\xFF3 Back to Browser"})
+    EXPECT_TRUE(HasText(settings, -1, -1, line)) << line << "\n" << settings;
+  // The box: 240 high, centred; the longest text (23 bytes) gives 23 * 8 + 56 = 240.
+  EXPECT_NE(settings.find("fill 200 104 440 344"), std::string::npos) << settings;
+  // Check marks on "Filename + Details" (line 3) and the "Filename" sort (line 9).
+  EXPECT_NE(settings.find("glyph 216 160 0x00000000 267"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("glyph 216 256 0x00000000 267"), std::string::npos) << settings;
+  EXPECT_NE(Log("chosen.log").find("glyph 216 176 0x00000000 267"), std::string::npos) << Log("chosen.log");
+  // With the title font the lines are 18 high, text 2 pixels up; the save shows its title.
+  const std::string titles = Log("titles.log");
+  EXPECT_NE(titles.find("text 31 54 0x00000060 \"..\""), std::string::npos) << titles;
+  EXPECT_EQ(titles.find("BESAVE"), std::string::npos) << titles;
+}
+
+TEST_F(BrowserConsoleTest, DamagedCardImagesGiveAClearResult) {
+  temp.Write("box/mass/BAD.BIN", std::string(100, 'b'));
+  std::string junk(8 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 2654435761u) >> 13);
+  temp.Write("box/mass/JUNK.BIN", junk);
+  const std::string mount = Taps({"R1", "Down", "Down", "Down", "Down", "Down", "Circle"});
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down"}) + mount +
+      "log bad.log\n" + Taps({"Circle"}) + "log back.log\n" + Taps({"Down"}) + mount + "log junk.log\n" +
+      Taps({"Select"}) + "wait 200\n");
+  // Too short to hold a card's first page: the driver's code in a question box.
+  EXPECT_TRUE(HasText(Log("bad.log"), -1, -1, "Result=-3")) << Log("bad.log");
+  EXPECT_TRUE(HasText(Log("back.log"), 16, 32, "Path: mass:/")) << Log("back.log");
+  // Garbage of a card's size mounts unformatted: its folder lists only "..".
+  const std::string listed = Log("junk.log");
+  EXPECT_TRUE(HasText(listed, 16, 32, "Path: vmc0:/")) << listed;
+  EXPECT_TRUE(HasText(listed, 31, 56, "..")) << listed;
+  EXPECT_EQ(listed.find("text 31 72 "), std::string::npos) << listed;
+  EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
+}
+
 }  // namespace
