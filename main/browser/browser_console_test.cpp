@@ -294,4 +294,16 @@ TEST_F(BrowserConsoleTest, DamagedCardImagesGiveAClearResult) {
   EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
 }
 
+TEST_F(BrowserConsoleTest, TheEsrLabelOutlivesAVisitToTheDisc) {
+  temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nInit_CDVD_Check = 1\r\n");
+  temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "box/disc.iso"));
+  PatchImage(temp / "box/disc.iso", 14 * 2048 + 37, "+NSR");
+  // Into the browser, onto cdfs: (where the browser checks the disc every frame), back.
+  Run("wait 500\nlog before.log\n" + Taps({"Circle", "Down", "Down", "Down", "Circle"}) + "wait 300\n" +
+      Taps({"Triangle", "Select"}) + "wait 300\nlog after.log\n");
+  EXPECT_TRUE(HasText(Log("before.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("before.log");
+  EXPECT_TRUE(HasText(Log("after.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("after.log");
+}
+
 }  // namespace
