@@ -306,4 +306,18 @@ TEST_F(BrowserConsoleTest, TheEsrLabelOutlivesAVisitToTheDisc) {
   EXPECT_TRUE(HasText(Log("after.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("after.log");
 }
 
+TEST_F(BrowserConsoleTest, R3LeadsToTheLaunchFolder) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/BOOT"), 0);
+    WriteFile("mc0:/BOOT/X.ELF", ElfBuilder::Simple("X").Build());
+  });
+  temp.Write("box/mass/APPS/X.ELF", ElfBuilder::Simple("L").Build());
+  // R3 on a folder goes to the launch folder; on a file it chooses "KST:/" + its name,
+  // which the launcher finds in the launch folder.
+  Run("wait 300\n" + Taps({"Circle", "Circle", "Down", "R3"}) + "log jumped.log\n" +
+      Taps({"Triangle", "Triangle", "Circle", "Down", "Circle", "Down", "R3"}) + "wait 300\n");
+  EXPECT_TRUE(HasText(Log("jumped.log"), 16, 32, "Path: mass:/APPS/")) << Log("jumped.log");
+  EXPECT_TRUE(Started("mass:APPS/X.ELF")) << output;
+}
+
 }  // namespace
