@@ -11,6 +11,11 @@
 #include <string>
 
 #include "console/console_model.h"
+#include "iop/cardimg/card_bytes.h"
+#include "iop/cardimg/card_file.h"
+#include "iop/cardimg/card_ops.h"
+#include "iop/cardimg/format.h"
+#include "iop/cardimg/memory_image_test.h"
 #include "iop/platform/iomanx.h"
 #include "main/platform/fileio.h"
 #include "main/platform/filexio.h"
@@ -291,6 +296,29 @@ TEST_F(BrowserConsoleTest, DamagedCardImagesGiveAClearResult) {
   EXPECT_TRUE(HasText(listed, 16, 32, "Path: vmc0:/")) << listed;
   EXPECT_TRUE(HasText(listed, 31, 56, "..")) << listed;
   EXPECT_EQ(listed.find("text 31 72 "), std::string::npos) << listed;
+  EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
+
+  // A card whose top folder's chain leads back to itself, holding ten files: the
+  // listing ends, the browser goes on.
+  MemoryImage image;
+  image.bytes.assign(kImage8MiB, 0);
+  CardImage card;
+  ASSERT_EQ(CardMountImage(&card, MemoryIo(&image), kImage8MiB, true), 0);
+  ASSERT_EQ(CardFormat(&card), 0);
+  for (int i = 0; i < 10; ++i) {
+    CardFile file;
+    const std::string path = "/F" + std::to_string(i);
+    ASSERT_EQ(CardOpenFile(&card, path.c_str(), FIO_O_WRONLY | FIO_O_CREAT, &file), 0);
+  }
+  // The FAT word of the top folder's first cluster (relative 0): page 9 * 2, word 0.
+  CardPut32(image.bytes.data() + 18 * 512, 0x80000000u);
+  temp.Write("box/mass/BAD.BIN", std::string(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size()));
+  output.clear();
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down"}) + mount +
+      "log loop.log\n" + Taps({"Down", "Down", "Down", "Select"}) + "wait 200\n");
+  const std::string looped = Log("loop.log");
+  EXPECT_TRUE(HasText(looped, 16, 32, "Path: vmc0:/")) << looped;
+  EXPECT_EQ(looped.find("\"F0\""), looped.rfind("\"F0\"")) << "no entry is listed twice\n" << looped;
   EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
 }
 
