@@ -180,6 +180,7 @@ TEST_F(BrowserConsoleTest, CardImageMountedFromTheMenuAndDroppedWhenTheBrowserCl
   EXPECT_TRUE(HasText(menu, 16, 417, "\\xFF0:OK \\xFF1:Cancel \\xFF3:Back")) << menu;
   EXPECT_TRUE(HasText(Log("mounted.log"), 16, 32, "Path: vmc0:/")) << Log("mounted.log");
   EXPECT_TRUE(HasText(Log("mounted.log"), 31, 72, "BOOT/")) << Log("mounted.log");
+  EXPECT_NE(Log("mounted.log").find("MB free]\""), std::string::npos) << Log("mounted.log");  // the image's
   // The unit is in the device list while mounted, with the cursor on it after going up.
   EXPECT_TRUE(HasText(Log("root.log"), 31, 56 + 16 * 6, "vmc0:/")) << Log("root.log");
   // After the browser closed, the unit holds no image: the launch key finds nothing.
@@ -346,6 +347,27 @@ TEST_F(BrowserConsoleTest, R3LeadsToTheLaunchFolder) {
       Taps({"Triangle", "Triangle", "Circle", "Down", "Circle", "Down", "R3"}) + "wait 300\n");
   EXPECT_TRUE(HasText(Log("jumped.log"), 16, 32, "Path: mass:/APPS/")) << Log("jumped.log");
   EXPECT_TRUE(Started("mass:APPS/X.ELF")) << output;
+}
+
+TEST_F(BrowserConsoleTest, PathPadJumpsAndFreeSpaceOfAPartition) {
+  temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nPathPad[00] = hdd0:/+APPS/\r\n");
+  Prepare([] {
+    LoadHddModules();
+    ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+    const int fd = iomanX_open("hdd0:+APPS,256M", FIO_O_RDWR | FIO_O_CREAT);
+    ASSERT_GE(fd, 0);
+    iomanX_close(fd);
+  });
+  // R2, then OK on entry 00: the browser shows that folder; entry 01 is empty and leads
+  // to the device list.
+  Run("wait 300\n" + Taps({"Circle", "R2", "Circle"}) + "log pad.log\n" + Taps({"R2", "Down", "Circle"}) +
+      "log empty.log\n" + Taps({"Select"}) + "wait 200\n");
+  const std::string pad = Log("pad.log");
+  EXPECT_TRUE(HasText(pad, 16, 32, "Path: hdd0:/+APPS/")) << pad;
+  // The partition's free zones times the zone size, in MB.
+  EXPECT_NE(pad.find("MB free]\""), std::string::npos) << pad;
+  EXPECT_TRUE(HasText(Log("empty.log"), 31, 56, "mc0:/")) << Log("empty.log");
+  EXPECT_EQ(Log("empty.log").find("free]"), std::string::npos) << Log("empty.log");
 }
 
 }  // namespace
