@@ -6,6 +6,7 @@
 #include "main/browser/browser_menu.h"
 #include "main/browser/browser_navigation.h"
 #include "main/browser/browser_settings.h"
+#include "main/browser/browser_strings.h"
 #include "main/browser/file_list.h"
 #include "main/browser/path_pad.h"
 #include "main/display/ui_strings.h"
@@ -14,8 +15,6 @@
 #include "main/startup/input.h"
 
 namespace {
-
-constexpr int kUiNotAnElf = 162;
 
 void Leave(BrowserState& state, int result) {
   state.leave = true;
