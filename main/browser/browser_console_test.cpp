@@ -358,6 +358,7 @@ TEST_F(BrowserConsoleTest, PathPadJumpsAndFreeSpaceOfAPartition) {
     const int fd = iomanX_open("hdd0:+APPS,256M", FIO_O_RDWR | FIO_O_CREAT);
     ASSERT_GE(fd, 0);
     iomanX_close(fd);
+    ASSERT_EQ(iomanX_format("pfs:", "hdd0:+APPS", nullptr, 0), 0);  // a file system to mount
   });
   // R2, then OK on entry 00: the browser shows that folder; entry 01 is empty and leads
   // to the device list.
