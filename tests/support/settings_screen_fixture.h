@@ -35,6 +35,7 @@ struct SettingsScreenFixture : DialogFixture {
     presses.push_back(kPadTriangle);
     std::vector<PadScript::Step> steps;
     for (uint16_t b : presses) steps.push_back({b, ""});
+    ResetInputState();  // a fresh interaction: no button counts as held from before
     PadScript::Start(steps);
     screen();
     const DrawLogEntry* cursor = Marker(PadScript::logs.back());
@@ -46,6 +47,7 @@ struct SettingsScreenFixture : DialogFixture {
   static void Drive(std::vector<uint16_t> presses, Screen screen) {
     std::vector<PadScript::Step> steps;
     for (uint16_t b : presses) steps.push_back({b, ""});
+    ResetInputState();  // a fresh interaction: no button counts as held from before
     PadScript::Start(steps);
     screen();
   }
