@@ -10,10 +10,6 @@
 #include "main/display/screen.h"
 #include "tests/support/settings_screen_fixture.h"
 
-// The file browser is not part of the program yet; the settings screens reach it only
-// through pickPath, which these tests script.
-int BrowseForPath(char*, int) { return -1; }
-
 namespace {
 
 using ConfigureMenuTest = SettingsScreenFixture;
