@@ -8,6 +8,7 @@
 #include "main/config/settings.h"
 #include "main/config/settings_screens.h"
 #include "main/display/screen.h"
+#include "tests/support/fake_device.h"
 #include "tests/support/settings_screen_fixture.h"
 
 namespace {
@@ -137,6 +138,17 @@ TEST_F(ConfigureMenuTest, KeysAreClearedAndTitlesKeptWhenTheKeyboardIsLeft) {
   EXPECT_STREQ(CurrentSettings().LK_Path[kKeySquare], "");
   EXPECT_STREQ(CurrentSettings().LK_Title[kKeySquare], "");
   EXPECT_STREQ(message, "Saved Config (mc0:/BOOT/KESTREL.CNF)");
+}
+
+TEST_F(ConfigureMenuTest, AShortWriteLeavesThePreviousFile) {
+  FakeDevice device("cfgdev");
+  ASSERT_EQ(device.Register(), 0);
+  device.files["0:KESTREL.CNF"] = "CNF_version = 3\r\nLK_auto_Timer = 4\r\n";
+  std::snprintf(KestrelDir, kPathSize, "cfgdev:");
+  device.shortWrite = 10;  // the card fills up
+  Drive({kPadUp, kPadUp, kPadCircle}, [&] { ConfigureMenu(message, "KESTREL.CNF"); });
+  EXPECT_STREQ(message, "Failed writing (KESTREL.CNF)");
+  EXPECT_EQ(device.files["0:KESTREL.CNF"], "CNF_version = 3\r\nLK_auto_Timer = 4\r\n");
 }
 
 TEST_F(ConfigureMenuTest, ASaveThatFailsSaysSo) {

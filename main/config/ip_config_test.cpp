@@ -37,6 +37,9 @@ TEST_F(IpConfigTest, ReadsTheThreeTextsFromTheFirst47Bytes) {
       // No blank within the 47 bytes read: the address takes 15 of them, the rest is empty.
       {long47 + "8 9", "777777777777777", "", ""},
       {std::string(40, 'x') + " abcdefg", "xxxxxxxxxxxxxxx", "abcdef", ""},
+      // 10 kB of text, and binary bytes: only the first 47 bytes count.
+      {"10.1.1.1 255.0.0.0 10.1.1.254 " + std::string(10000, 'z'), "10.1.1.1", "255.0.0.0", "10.1.1.254"},
+      {std::string("\x01\xFF\x80 \x7F\x02\x00 tail", 12), "\x01\xFF\x80", "\x7F\x02", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
