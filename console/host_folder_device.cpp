@@ -131,12 +131,24 @@ void FillStat(const HostFolderDevice& config, const struct stat& info, iox_stat_
   PutTime(stat->ctime, info.st_ctime, config.yearsSince1900);
   PutTime(stat->atime, info.st_atime, config.yearsSince1900);
   PutTime(stat->mtime, info.st_mtime, config.yearsSince1900);
+  // The file's identity on the host (inode and file system), so that drivers can tell
+  // one file reached through two spellings or two devices.
+  const auto inode = static_cast<uint64_t>(info.st_ino);
+  stat->private_0 = static_cast<uint32_t>(inode & 0xFFFFFFFFu);
+  stat->private_1 = static_cast<uint32_t>(inode >> 32);
+  stat->private_2 = static_cast<uint32_t>(info.st_dev);
 }
 
-struct OpenFolder {
+// An open folder (dir) or file (fd), with its host path (the rename request needs it).
+struct OpenEntry {
   DIR* dir;
+  int fd;
   std::string path;
 };
+
+// The host driver's rename request on an open file or folder: the argument is the
+// entry's new path ("host:FOLDER\\NEW"). An existing entry of the new name is not replaced.
+constexpr int kHostRenameRequest = static_cast<int>(0xFEEDC0DE);
 
 int HostInit(iop_device_t*) { return 0; }
 int HostDeinit(iop_device_t*) { return 0; }
@@ -160,14 +172,18 @@ int HostOpen(iop_file_t* file, const char* name, int flags, int mode) {
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return -IO_EISDIR;
   const int fd = ::open(path.c_str(), hostFlags | O_CLOEXEC, (mode & 0777) ? (mode & 0777) : 0644);
   if (fd < 0) return ConsoleErrorFromErrno(errno);
-  file->privdata = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
+  file->privdata = new OpenEntry{nullptr, fd, path};
   return 0;
 }
 
-int HostFd(iop_file_t* file) { return static_cast<int>(reinterpret_cast<intptr_t>(file->privdata)); }
+int HostFd(iop_file_t* file) { return static_cast<OpenEntry*>(file->privdata)->fd; }
 
 int HostClose(iop_file_t* file) {
-  return ::close(HostFd(file)) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+  auto* open = static_cast<OpenEntry*>(file->privdata);
+  const int result = ::close(open->fd) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+  delete open;
+  file->privdata = nullptr;
+  return result;
 }
 
 int HostRead(iop_file_t* file, void* buf, int size) {
@@ -224,12 +240,12 @@ int HostDopen(iop_file_t* file, const char* name) {
   if (!ResolveForFile(file, name, &path)) return UnitError(file);
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return ConsoleErrorFromErrno(errno);
-  file->privdata = new OpenFolder{dir, path};
+  file->privdata = new OpenEntry{dir, -1, path};
   return 0;
 }
 
 int HostDclose(iop_file_t* file) {
-  auto* folder = static_cast<OpenFolder*>(file->privdata);
+  auto* folder = static_cast<OpenEntry*>(file->privdata);
   if (folder == nullptr) return -IO_EBADF;
   ::closedir(folder->dir);
   delete folder;
@@ -238,7 +254,7 @@ int HostDclose(iop_file_t* file) {
 }
 
 int HostDread(iop_file_t* file, iox_dirent_t* entry) {
-  auto* folder = static_cast<OpenFolder*>(file->privdata);
+  auto* folder = static_cast<OpenEntry*>(file->privdata);
   HostDeviceRecord* record = RecordOf(file->device);
   if (folder == nullptr || record == nullptr) return -IO_EBADF;
   for (;;) {
@@ -281,6 +297,19 @@ int HostChstat(iop_file_t* file, const char* name, iox_stat_t*, unsigned int) {
   return ::stat(path.c_str(), &info) == 0 ? 0 : ConsoleErrorFromErrno(errno);
 }
 
+int HostIoctl(iop_file_t* file, int cmd, void* data) {
+  if (cmd != kHostRenameRequest || data == nullptr) return -IO_EINVAL;
+  if (ReadOnly(file)) return -IO_EROFS;
+  const std::string& from = static_cast<OpenEntry*>(file->privdata)->path;
+  const char* newPath = static_cast<const char*>(data);
+  const char* colon = std::strchr(newPath, ':');
+  std::string to;
+  if (!ResolveForFile(file, colon == nullptr ? newPath : colon + 1, &to)) return UnitError(file);
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return -IO_EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+}
+
 int HostRename(iop_file_t* file, const char* oldName, const char* newName) {
   std::string from;
   std::string to;
@@ -290,10 +319,23 @@ int HostRename(iop_file_t* file, const char* oldName, const char* newName) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : ConsoleErrorFromErrno(errno);
 }
 
+// Makes what was written to a file reach the host's disk.
+int HostSync(iop_file_t* file, const char* name, int) {
+  // The I/O manager hands on the whole path given, device name included.
+  const char* colon = std::strchr(name, ':');
+  std::string path;
+  if (!ResolveForFile(file, colon == nullptr ? name : colon + 1, &path)) return UnitError(file);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ConsoleErrorFromErrno(errno);
+  const int rc = ::fsync(fd) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+  ::close(fd);
+  return rc;
+}
+
 iop_device_ops_t hostOps = {
     HostInit,   HostDeinit, nullptr,     HostOpen,    HostClose,  HostRead,   HostWrite,
-    HostLseek,  nullptr,    HostRemove,  HostMkdir,   HostRmdir,  HostDopen,  HostDclose,
-    HostDread,  HostGetstat, HostChstat, HostRename,  nullptr,    nullptr,    nullptr,
+    HostLseek,  HostIoctl,  HostRemove,  HostMkdir,   HostRmdir,  HostDopen,  HostDclose,
+    HostDread,  HostGetstat, HostChstat, HostRename,  nullptr,    HostSync,   nullptr,
     nullptr,    HostLseek64, nullptr,    nullptr,     nullptr,    nullptr,
 };
 

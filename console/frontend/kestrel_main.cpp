@@ -1,4 +1,8 @@
 // kestrel's entry on the host: the command line, the console model, the front end.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,17 +12,20 @@
 #include "console/frontend/subcommands.h"
 #include "console/frontend/headless.h"
 #include "console/frontend/program_run.h"
-#ifdef KESTREL_HAVE_SDL2
+#ifdef KESTREL_WINDOW_PROGRAM
 #include "console/frontend/window.h"
 #endif
 #include "console/iop_model.h"
 #include "main/config/settings.h"
+#include "main/data/version.h"
 #include "main/startup/startup.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: kestrel [--console DIR] [--boot PATH] [--headless --script FILE] [ARG...]\n"
+    "       kestrel card IMAGE COMMAND ...   the memory-card image tool (kestrel card --help)\n"
+    "       kestrel hdd IMAGE COMMAND ...    the disk image tool (kestrel hdd --help)\n"
     "\n"
     "Starts kestrel on a model of the console.\n"
     "\n"
@@ -38,6 +45,7 @@ const char kUsage[] =
     "                 log FILE, disc PATH (an ISO image into the drive), disc eject.\n"
     "  ARG...         further arguments, passed on as argv 1 to 7.\n"
     "  --help         this text.\n"
+    "  --version      the version.\n"
     "\n"
     "In the window a gamepad is the controller (A Cross, B Circle, X Square, Y Triangle,\n"
     "Back Select, Start, shoulders L1/R1, triggers L2/R2, stick presses L3/R3) and the\n"
@@ -49,6 +57,7 @@ const char kUsage[] =
 struct CommandLine {
   ConsoleSettings settings;
   bool help = false;
+  bool version = false;
   bool headless = false;
   std::string script;
   std::string network;
@@ -68,6 +77,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     };
     if (option == "--help" || option == "-h") {
       line.help = true;
+    } else if (option == "--version") {
+      line.version = true;
     } else if (option == "--console") {
       line.settings.folder = value("--console");
     } else if (option == "--boot") {
@@ -98,6 +109,28 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   return line;
 }
 
+#ifndef KESTREL_WINDOW_PROGRAM
+// A windowed run is the sibling program kestrel-window's job: only it loads SDL. It gets
+// the same arguments; an exec that fails says why.
+int StartWindowProgram(char** argv) {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    std::fprintf(stderr, "kestrel: cannot find its own program file: %s\n", std::strerror(errno));
+    return 1;
+  }
+  self[length] = '\0';
+  std::string window = self;
+  window = window.substr(0, window.rfind('/') + 1) + "kestrel-window";
+  execv(window.c_str(), argv);
+  std::fprintf(stderr,
+               "kestrel: cannot start the window program %s: %s\n"
+               "(use --headless --script FILE to run without a window)\n",
+               window.c_str(), std::strerror(errno));
+  return 1;
+}
+#endif
+
 // Runs the program on the console model and reports how the run ended.
 int RunProgram(const CommandLine& line) {
   ConsoleSettings settings = line.settings;
@@ -107,11 +140,11 @@ int RunProgram(const CommandLine& line) {
   if (line.headless) {
     code = RunHeadless(settings, line.script);
   } else {
-#ifdef KESTREL_HAVE_SDL2
+#ifdef KESTREL_WINDOW_PROGRAM
     code = RunWindow(settings);
+    if (code == kWindowNotOpened) return 1;  // nothing ran: no state to report
 #else
-    std::fprintf(stderr, "kestrel: built without SDL2; use --headless --script FILE\n");
-    return 1;
+    return 1;  // the window program is started before the console model is touched
 #endif
   }
   if (!LastRunReport().empty()) std::printf("kestrel: %s\n", LastRunReport().c_str());
@@ -136,9 +169,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (line.version) {
+    std::printf("kestrel %s (%s)\n", KESTREL_VERSION, KESTREL_VERSION_DATE);
+    return 0;
+  }
   if (!line.error.empty()) {
     std::fprintf(stderr, "kestrel: %s\n\n%s", line.error.c_str(), kUsage);
     return 2;
   }
+#ifndef KESTREL_WINDOW_PROGRAM
+  if (!line.headless) return StartWindowProgram(argv);
+#endif
   return RunProgram(line);
 }
