@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/clock.h"
 #include "console/iop_lock.h"
 #include "iop/platform/cdvdman.h"
 #include "iop/platform/iomanx.h"
@@ -37,8 +38,20 @@ struct Drive {
   uint64_t sectors = 0;
   int type = SCECdINoD;
   unsigned long generation = 1;  // changes with every swap, so open files notice
+  // A swap in progress: the tray is open until trayClosesAt (no disc), then the drive
+  // reads the new disc until readyAt ("detecting"), then it reports the disc's type.
+  bool swapping = false;
+  std::string nextImage, nextType;
+  uint64_t trayClosesAt = 0, readyAt = 0;
 };
 Drive drive;
+
+// How long a swap keeps the tray open and how long the drive then takes to recognise the
+// new disc: long enough for a screen that polls the drive every pass to see both.
+constexpr uint64_t kTrayOpenMillis = 300;
+constexpr uint64_t kDetectMillis = 500;
+
+void AdvanceSwap();
 
 bool DiscPresent() {
 #ifdef KESTREL_HAVE_ISO9660
@@ -177,7 +190,8 @@ int DiscInit(iop_device_t*) { return 0; }
 
 int DiscOpen(iop_file_t* file, const char* name, int flags, int) {
   if ((flags & (FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC)) != 0) return -IO_EROFS;
-  if (!DiscPresent()) return -IO_ENODEV;
+  AdvanceSwap();
+  if (drive.swapping || !DiscPresent()) return -IO_ENODEV;
   Entry entry;
   if (!FindEntry(name == nullptr ? "" : name, &entry)) return -IO_ENOENT;
   if (entry.folder) return -IO_EISDIR;
@@ -230,7 +244,8 @@ int DiscLseek(iop_file_t* file, int offset, int whence) {
 }
 
 int DiscDopen(iop_file_t* file, const char* name) {
-  if (!DiscPresent()) return -IO_ENODEV;
+  AdvanceSwap();
+  if (drive.swapping || !DiscPresent()) return -IO_ENODEV;
   Entry entry;
   std::string spelled;
   if (!FindEntry(name == nullptr ? "" : name, &entry, &spelled)) return -IO_ENOENT;
@@ -251,7 +266,8 @@ int DiscDread(iop_file_t* file, iox_dirent_t* dirent) {
 }
 
 int DiscGetstat(iop_file_t*, const char* name, iox_stat_t* stat) {
-  if (!DiscPresent()) return -IO_ENODEV;
+  AdvanceSwap();
+  if (drive.swapping || !DiscPresent()) return -IO_ENODEV;
   Entry entry;
   if (!FindEntry(name == nullptr ? "" : name, &entry)) return -IO_ENOENT;
   FillStat(entry, stat);
@@ -304,8 +320,9 @@ int ParseDiscType(const std::string& text) {
   return -1;
 }
 
-int DiscInsert(const std::string& hostPath, const std::string& type) {
-  IopLockGuard iop;
+namespace {
+
+int InsertNow(const std::string& hostPath, const std::string& type) {
   CloseImage();
 #ifdef KESTREL_HAVE_ISO9660
   if (!hostPath.empty()) drive.iso = iso9660_open(hostPath.c_str());
@@ -322,19 +339,60 @@ int DiscInsert(const std::string& hostPath, const std::string& type) {
   return 0;
 }
 
+// Moves a swap on with the clock: the new disc goes in when the tray closes, and is
+// recognised once the drive has read it.
+void AdvanceSwap() {
+  if (!drive.swapping) return;
+  const uint64_t now = ConsoleMillis();
+  if (now < drive.trayClosesAt) return;
+  if (drive.iso == nullptr && !drive.nextImage.empty()) {
+    InsertNow(drive.nextImage, drive.nextType);
+    drive.nextImage.clear();
+  }
+  if (now >= drive.readyAt) drive.swapping = false;
+}
+
+}  // namespace
+
+int DiscInsert(const std::string& hostPath, const std::string& type) {
+  IopLockGuard iop;
+  drive.swapping = false;
+  return InsertNow(hostPath, type);
+}
+
+int DiscSwap(const std::string& hostPath, const std::string& type) {
+  IopLockGuard iop;
+  if (!type.empty() && strcasecmp(type.c_str(), "auto") != 0 && ParseDiscType(type) < 0) return -1;
+  CloseImage();
+  drive.swapping = true;
+  drive.nextImage = hostPath;
+  drive.nextType = type;
+  const uint64_t now = ConsoleMillis();
+  drive.trayClosesAt = now + kTrayOpenMillis;
+  drive.readyAt = drive.trayClosesAt + kDetectMillis;
+  if (hostPath.empty()) {  // a type without files goes in directly when the tray closes
+    drive.nextImage.clear();
+  }
+  return 0;
+}
+
 void DiscEject() {
   IopLockGuard iop;
+  drive.swapping = false;
   CloseImage();
 }
 
 int DiscCurrentType() {
   IopLockGuard iop;
-  return drive.type;
+  AdvanceSwap();
+  if (!drive.swapping) return drive.type;
+  return ConsoleMillis() < drive.trayClosesAt ? SCECdINoD : SCECdDETCT;
 }
 
 int DiscReadSectors(uint32_t lsn, uint32_t count, void* buffer) {
   IopLockGuard iop;
-  if (!DiscPresent() || count == 0 || static_cast<uint64_t>(lsn) + count > drive.sectors) return -1;
+  AdvanceSwap();
+  if (drive.swapping || !DiscPresent() || count == 0 || static_cast<uint64_t>(lsn) + count > drive.sectors) return -1;
 #ifdef KESTREL_HAVE_ISO9660
   const long got = iso9660_iso_seek_read(drive.iso, buffer, static_cast<lsn_t>(lsn), count);
   return got == static_cast<long>(count) * static_cast<long>(kSector) ? 0 : -1;
@@ -357,6 +415,41 @@ int sceCdGetDiskType() { return DiscCurrentType(); }
 int CDVD_Init() { return 0; }
 void CDVD_FlushCache() {}
 int CDVD_Stop() { return 0; }
+
+int CDVD_GetDir(const char* pathname, const char* extensions, int inc_dirs, TocEntry tocEntry[],
+                unsigned int req_entries, char* new_pathname) {
+  IopLockGuard iop;
+  Entry folder;
+  std::string spelled;
+  if (!DiscPresent() || !FindEntry(pathname == nullptr ? "" : pathname, &folder, &spelled) || !folder.folder)
+    return -1;
+  if (new_pathname != nullptr) std::snprintf(new_pathname, 1024, "%s", spelled.c_str());
+  unsigned int count = 0;
+  for (const Entry& entry : ListFolder(spelled)) {
+    if (count >= req_entries) break;
+    if (entry.folder ? (inc_dirs & CDVD_GET_DIRS_ONLY) == 0 : (inc_dirs & CDVD_GET_FILES_ONLY) == 0) continue;
+    if (!entry.folder && extensions != nullptr) {
+      const size_t dot = entry.name.rfind('.');
+      const std::string extension = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
+      bool wanted = false;
+      std::string list = extensions;
+      for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        if (strcasecmp(list.substr(start, end - start).c_str(), extension.c_str()) == 0) wanted = true;
+        start = end + 1;
+      }
+      if (!wanted) continue;
+    }
+    TocEntry& record = tocEntry[count++];
+    std::memset(&record, 0, sizeof record);
+    record.fileLBA = entry.lsn;
+    record.fileSize = entry.size;
+    record.fileProperties = entry.folder ? 0x02 : 0x00;
+    std::snprintf(record.filename, sizeof record.filename, "%s", entry.name.c_str());
+  }
+  return static_cast<int>(count);
+}
 
 // The disc driver of the IOP.
 int sceCdReadDVDV(uint32_t lsn, uint32_t sectors, void* buffer, sceCdRMode*) {

@@ -16,6 +16,10 @@
 // such as an audio CD. 0, or -1 when the type is not known (the disc goes in with its
 // derived type then).
 int DiscInsert(const std::string& hostPath, const std::string& type = "auto");
+// Swaps the disc as a user would: the tray opens at once (the drive reports no disc), the
+// new disc goes in a moment later and the drive reports "detecting" while it reads it,
+// then its type. An empty path with type "auto" leaves the drive empty.
+int DiscSwap(const std::string& hostPath, const std::string& type = "auto");
 void DiscEject();
 // The type the drive reports now.
 int DiscCurrentType();

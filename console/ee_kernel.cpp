@@ -51,13 +51,13 @@ void DescribeSegments(EeProgramStart& start) {
   if (!runner.empty() && !start.romProgram) {
     start.hostFile = HostFileForProgram(start.path);
     if (!start.hostFile.empty()) {
-      start.runnerStatus = RunExternalCommand(runner, start.hostFile);
+      start.runnerStatus = RunExternalCommand(runner, start.hostFile, &start.runnerError);
       RemoveTemporaryProgramCopy(start.hostFile);
     }
   }
   lastStart = start;
   throw ProgramEnded(ProgramEnded::Reason::ProgramStarted, DescribeProgramStart(start),
-                     start.runnerStatus < 0 ? 0 : start.runnerStatus);
+                     !start.runnerError.empty() ? 127 : start.runnerStatus < 0 ? 0 : start.runnerStatus);
 }
 
 }  // namespace
@@ -88,7 +88,10 @@ std::string DescribeProgramStart(const EeProgramStart& start) {
                   s.matchesFile ? "loaded as the file holds it" : "DIFFERS from the file");
     text += line;
   }
-  if (!start.hostFile.empty()) {
+  if (!start.runnerError.empty()) {
+    text += "  the external command could not be started: " +
+            CurrentConsoleSettings().externalRunner + " " + start.hostFile + " (" + start.runnerError + ")\n";
+  } else if (!start.hostFile.empty()) {
     std::snprintf(line, sizeof line, "  handed to the external command as %s (exit status %d)\n",
                   start.hostFile.c_str(), start.runnerStatus);
     text += line;

@@ -33,6 +33,7 @@ struct EeProgramStart {
   bool romProgram = false;  // a program of the console's ROM, started by LoadExecPS2
   std::string hostFile;     // the host file handed to the external command
   int runnerStatus = -1;    // its exit status, -1 when none ran
+  std::string runnerError;  // why the external command could not be started
 };
 
 // The most recent program start of this process; ClearProgramStart forgets it.

@@ -1,9 +1,12 @@
 #include "console/external_runner.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -34,22 +37,45 @@ std::vector<std::string> SplitCommandLine(const std::string& command) {
   return words;
 }
 
-int RunExternalCommand(const std::string& command, const std::string& hostFile) {
+int RunExternalCommand(const std::string& command, const std::string& hostFile, std::string* error) {
   std::vector<std::string> words = SplitCommandLine(command);
-  if (words.empty()) return -1;
+  const auto fail = [&](const std::string& reason) {
+    if (error != nullptr) *error = reason;
+    return -1;
+  };
+  if (words.empty()) return fail("the command is empty");
   words.push_back(hostFile);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // The child reports a failed exec through a pipe that a successful exec closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return fail(std::strerror(errno));
   std::fflush(nullptr);
   const pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) {
+    const int cause = errno;
+    close(report[0]);
+    close(report[1]);
+    return fail(std::strerror(cause));
+  }
   if (child == 0) {
+    close(report[0]);
     execvp(argv[0], argv.data());
+    const int cause = errno;
+    if (write(report[1], &cause, sizeof cause) < 0) _exit(127);
     _exit(127);
   }
+  close(report[1]);
+  int cause = 0;
+  ssize_t got;
+  do got = read(report[0], &cause, sizeof cause);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return fail(std::strerror(errno));
+  if (got == static_cast<ssize_t>(sizeof cause)) return fail(std::strerror(cause));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

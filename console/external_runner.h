@@ -8,8 +8,10 @@
 
 // The command's words: split at blanks, double quotes group a word.
 std::vector<std::string> SplitCommandLine(const std::string& command);
-// Runs the command and waits for it; its exit status, or -1 when it could not run.
-int RunExternalCommand(const std::string& command, const std::string& hostFile);
+// Runs the command and waits for it; its exit status, or -1 when it could not run (error,
+// when given, then says why: "No such file or directory", ...).
+int RunExternalCommand(const std::string& command, const std::string& hostFile,
+                       std::string* error = nullptr);
 
 // The host file behind a device path: the file of a host-folder device or of a mounted
 // partition (through the host redirection, too), or, for files that live inside an

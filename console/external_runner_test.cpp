@@ -29,7 +29,9 @@ TEST_F(ExternalRunnerTest, AProgramInsideAnImageIsHandedOverAsATemporaryCopyThat
   const std::string hostFile = Folder("mass/Y.ELF");
   RemoveTemporaryProgramCopy(hostFile);  // not a copy: it stays
   EXPECT_TRUE(std::filesystem::exists(hostFile));
-  EXPECT_EQ(RunExternalCommand("no-such-command-anywhere", hostFile), 127);
+  std::string error;
+  EXPECT_EQ(RunExternalCommand("no-such-command-anywhere", hostFile, &error), -1);
+  EXPECT_EQ(error, "No such file or directory");
 }
 
 }  // namespace

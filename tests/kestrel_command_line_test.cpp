@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/elf_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -17,8 +18,11 @@ struct ProcessResult {
   std::string output;
 };
 
-ProcessResult Kestrel(const std::string& arguments, const std::string& folder) {
-  const std::string command = "cd '" + folder + "' && '" KESTREL_BINARY "' " + arguments + " 2>&1";
+// environment: a prefix for the program, such as "env -u DISPLAY".
+ProcessResult Kestrel(const std::string& arguments, const std::string& folder,
+                      const std::string& environment = "") {
+  const std::string command =
+      "cd '" + folder + "' && " + environment + " '" KESTREL_BINARY "' " + arguments + " 2>&1";
   ProcessResult run{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -37,7 +41,28 @@ TEST(KestrelCommandLine, HelpDocumentsEveryOption) {
   for (const char* option : {"--console DIR", "--boot PATH", "--headless", "--script FILE", "ARG..."})
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
   EXPECT_FALSE(std::filesystem::exists(temp / "console"));  // help touches nothing
+  EXPECT_NE(run.output.find("kestrel card IMAGE"), std::string::npos);
+  EXPECT_NE(run.output.find("kestrel hdd IMAGE"), std::string::npos);
 }
+
+TEST(KestrelCommandLine, VersionIsPrinted) {
+  TempFolder temp;
+  const ProcessResult run = Kestrel("--version", temp.path);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "kestrel 4.40h (2026-12-20)\n");
+}
+
+#ifdef KESTREL_HAVE_WINDOW
+// Without a display SDL would fall back to a driver that shows nothing and the program
+// would run unseen; it refuses instead, before touching the console folder.
+TEST(KestrelCommandLine, AWindowWithoutADisplayIsRefused) {
+  TempFolder temp;
+  const ProcessResult run =
+      Kestrel("--console box", temp.path, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "kestrel: no display to open a window on (use --headless --script FILE)\n");
+}
+#endif
 
 TEST(KestrelCommandLine, BadOptionsAreNamed) {
   TempFolder temp;
@@ -63,6 +88,20 @@ TEST(KestrelCommandLine, AHeadlessRunCreatesTheConsoleFolderAndStartsFromTheBoot
   for (const char* made : {"box/console.ini", "box/mc0.ps2", "box/mc1.ps2", "box/mass", "box/host", "box/hdd.img"})
     EXPECT_TRUE(std::filesystem::exists(temp / made)) << made;
   EXPECT_EQ(std::filesystem::file_size(temp / "box/mc0.ps2"), 8650752u);
+}
+
+TEST(KestrelCommandLine, AnExternalRunnerThatCannotStartSaysWhatItTriedAndWhy) {
+  TempFolder temp;
+  temp.Write("script.txt", "wait 200\ntap Circle\nwait 200\n");
+  temp.Write("box/console.ini", "external_runner = no-such-emulator --fast\n");
+  temp.Write("box/host/KESTREL.CNF", "CNF_version = 3\r\nLK_Circle_E1 = mass:/X.ELF\r\n");
+  temp.Write("box/mass/X.ELF", ElfBuilder::Simple("X").Build());
+  const ProcessResult run =
+      Kestrel("--console box --boot host:KESTREL.ELF --headless --script script.txt", temp.path);
+  EXPECT_EQ(run.exitCode, 127) << run.output;
+  const std::string expected = "the external command could not be started: no-such-emulator --fast " +
+                               (temp / "box/mass/X.ELF") + " (No such file or directory)";
+  EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ bool RunCommands() {
           std::ifstream here(c.text);
           const std::string image = here ? c.text : ConsoleFolderPath(c.text);
           if (!std::ifstream(image)) Fail(c, "no disc image " + c.text);
-          DiscInsert(image);
+          DiscSwap(image);
         }
         break;
     }

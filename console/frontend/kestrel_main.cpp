@@ -1,4 +1,8 @@
 // kestrel's entry on the host: the command line, the console model, the front end.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,17 +12,20 @@
 #include "console/frontend/subcommands.h"
 #include "console/frontend/headless.h"
 #include "console/frontend/program_run.h"
-#ifdef KESTREL_HAVE_SDL2
+#ifdef KESTREL_WINDOW_PROGRAM
 #include "console/frontend/window.h"
 #endif
 #include "console/iop_model.h"
 #include "main/config/settings.h"
+#include "main/data/version.h"
 #include "main/startup/startup.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: kestrel [--console DIR] [--boot PATH] [--headless --script FILE] [ARG...]\n"
+    "       kestrel card IMAGE COMMAND ...   the memory-card image tool (kestrel card --help)\n"
+    "       kestrel hdd IMAGE COMMAND ...    the disk image tool (kestrel hdd --help)\n"
     "\n"
     "Starts kestrel on a model of the console.\n"
     "\n"
@@ -29,12 +36,16 @@ const char kUsage[] =
     "  --boot PATH    the program's own path as the console gives it, argument 0\n"
     "                 (default mc0:/BOOT/BOOT.ELF; for example mass:/APPS/KESTREL.ELF or\n"
     "                 host:KESTREL.ELF).\n"
+    "  --network KIND the network adapter's link: slirp (default; the FTP server is\n"
+    "                 reached on 127.0.0.1 port 2121), tap (a tap device, needs root)\n"
+    "                 or none. Overrides network in console.ini.\n"
     "  --headless     no window: the virtual clock, input from the script (see README).\n"
     "  --script FILE  the input script of a headless run: wait MS, press/release/tap\n"
     "                 BUTTON, stick LX LY RX RY, key TEXT, special CODE, shot FILE.png,\n"
     "                 log FILE, disc PATH (an ISO image into the drive), disc eject.\n"
     "  ARG...         further arguments, passed on as argv 1 to 7.\n"
     "  --help         this text.\n"
+    "  --version      the version.\n"
     "\n"
     "In the window a gamepad is the controller (A Cross, B Circle, X Square, Y Triangle,\n"
     "Back Select, Start, shoulders L1/R1, triggers L2/R2, stick presses L3/R3) and the\n"
@@ -46,8 +57,10 @@ const char kUsage[] =
 struct CommandLine {
   ConsoleSettings settings;
   bool help = false;
+  bool version = false;
   bool headless = false;
   std::string script;
+  std::string network;
   std::string error;
 };
 
@@ -64,10 +77,17 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     };
     if (option == "--help" || option == "-h") {
       line.help = true;
+    } else if (option == "--version") {
+      line.version = true;
     } else if (option == "--console") {
       line.settings.folder = value("--console");
     } else if (option == "--boot") {
       line.settings.bootPath = value("--boot");
+    } else if (option == "--network") {
+      line.network = value("--network");
+      if (line.error.empty() && line.network != "slirp" && line.network != "tap" &&
+          line.network != "none")
+        line.error = "--network takes slirp, tap or none";
     } else if (option == "--headless") {
       line.headless = true;
     } else if (option == "--script") {
@@ -89,19 +109,42 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   return line;
 }
 
+#ifndef KESTREL_WINDOW_PROGRAM
+// A windowed run is the sibling program kestrel-window's job: only it loads SDL. It gets
+// the same arguments; an exec that fails says why.
+int StartWindowProgram(char** argv) {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    std::fprintf(stderr, "kestrel: cannot find its own program file: %s\n", std::strerror(errno));
+    return 1;
+  }
+  self[length] = '\0';
+  std::string window = self;
+  window = window.substr(0, window.rfind('/') + 1) + "kestrel-window";
+  execv(window.c_str(), argv);
+  std::fprintf(stderr,
+               "kestrel: cannot start the window program %s: %s\n"
+               "(use --headless --script FILE to run without a window)\n",
+               window.c_str(), std::strerror(errno));
+  return 1;
+}
+#endif
+
 // Runs the program on the console model and reports how the run ended.
 int RunProgram(const CommandLine& line) {
   ConsoleSettings settings = line.settings;
   if (LoadConsoleSettings(settings) < 0) return 1;
+  if (!line.network.empty()) settings.network = line.network;
   int code = 0;
   if (line.headless) {
     code = RunHeadless(settings, line.script);
   } else {
-#ifdef KESTREL_HAVE_SDL2
+#ifdef KESTREL_WINDOW_PROGRAM
     code = RunWindow(settings);
+    if (code == kWindowNotOpened) return 1;  // nothing ran: no state to report
 #else
-    std::fprintf(stderr, "kestrel: built without SDL2; use --headless --script FILE\n");
-    return 1;
+    return 1;  // the window program is started before the console model is touched
 #endif
   }
   if (!LastRunReport().empty()) std::printf("kestrel: %s\n", LastRunReport().c_str());
@@ -126,9 +169,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (line.version) {
+    std::printf("kestrel %s (%s)\n", KESTREL_VERSION, KESTREL_VERSION_DATE);
+    return 0;
+  }
   if (!line.error.empty()) {
     std::fprintf(stderr, "kestrel: %s\n\n%s", line.error.c_str(), kUsage);
     return 2;
   }
+#ifndef KESTREL_WINDOW_PROGRAM
+  if (!line.headless) return StartWindowProgram(argv);
+#endif
   return RunProgram(line);
 }

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "console/clock.h"
@@ -25,7 +27,8 @@ struct Window {
   SDL_GameController* pads[2] = {nullptr, nullptr};
   uint64_t lastFlip = 0;
   int port0Reads = 0;
-  std::vector<uint32_t> shown;
+  std::vector<uint32_t> shown;  // what the window shows now
+  bool showAgain = true;        // exposed or resized: present even if the frame is the same
   bool discOut = false;  // F9 took the disc out
 };
 
@@ -104,7 +107,7 @@ void ToggleDisc() {
     return;
   }
   const ConsoleSettings& settings = CurrentConsoleSettings();
-  DiscInsert(settings.discImage.empty() ? "" : ConsoleFolderPath(settings.discImage), settings.discType);
+  DiscSwap(settings.discImage.empty() ? "" : ConsoleFolderPath(settings.discImage), settings.discType);
   w.discOut = false;
 }
 
@@ -123,6 +126,12 @@ void PumpEvents() {
         // Scan codes are USB usage codes: the keyboard stand-in maps them as the driver would.
         KbdStandinKeyDown(static_cast<int>(event.key.keysym.scancode), Modifiers(event.key.keysym.mod));
         break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED)
+          w.showAgain = true;
+        break;
       case SDL_CONTROLLERDEVICEADDED:
         OpenController(event.cdevice.which);
         break;
@@ -136,9 +145,24 @@ void PumpEvents() {
   ReadControllers();
 }
 
+// Copies the presented frame as a viewer sees it (without interlace each even line twice)
+// row by row, and uploads and presents it only when it differs from what the window shows
+// or the window needs repainting: an idle screen costs one comparison per vertical blank.
 void ShowFrame() {
   const int width = GsFrameWidth(), height = GsFrameHeight();
-  if (GsPresentedPixels().empty()) return;
+  const std::vector<uint32_t>& pixels = GsPresentedPixels();
+  if (pixels.empty()) return;
+  const size_t rowPixels = static_cast<size_t>(width);
+  const bool interlaced = GsFrameInterlaced();
+  bool changed = w.shown.size() != rowPixels * height;
+  w.shown.resize(rowPixels * height);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* source = pixels.data() + rowPixels * (interlaced ? y : (y & ~1));
+    uint32_t* target = w.shown.data() + rowPixels * y;
+    if (!changed && std::memcmp(source, target, rowPixels * 4) == 0) continue;
+    std::memcpy(target, source, rowPixels * 4);
+    changed = true;
+  }
   if (w.texture == nullptr || w.textureHeight != height) {
     if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
@@ -146,11 +170,10 @@ void ShowFrame() {
     w.textureHeight = height;
     // The picture is 4:3 whatever its line count.
     SDL_RenderSetLogicalSize(w.renderer, 640, 480);
+    changed = true;
   }
-  if (w.texture == nullptr) return;
-  w.shown.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) w.shown[static_cast<size_t>(y) * width + x] = GsShownPixel(x, y);
+  if (w.texture == nullptr || (!changed && !w.showAgain)) return;
+  w.showAgain = false;
   SDL_UpdateTexture(w.texture, nullptr, w.shown.data(), width * 4);
   SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
   SDL_RenderClear(w.renderer);
@@ -180,10 +203,39 @@ void OnPadRead(int port) {
 
 }  // namespace
 
+namespace {
+
+const char kNoDisplay[] = "kestrel: no display to open a window on (use --headless --script FILE)\n";
+
+bool HasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+// SDL falls back to drivers that show nothing when there is no display; the window would
+// then run unseen. Those drivers are used only when the user asked for one by name.
+bool VideoDriverShowsNothing() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return true;
+  const bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  return invisible && !HasEnv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+
 int RunWindow(ConsoleSettings& settings) {
+  if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("SDL_VIDEODRIVER")) {
+    std::fputs(kNoDisplay, stderr);
+    return kWindowNotOpened;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "kestrel: cannot open a window: %s\n", SDL_GetError());
-    return 1;
+    return kWindowNotOpened;
+  }
+  if (VideoDriverShowsNothing()) {
+    std::fputs(kNoDisplay, stderr);
+    SDL_Quit();
+    return kWindowNotOpened;
   }
   w = Window{};
   w.window = SDL_CreateWindow("kestrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
@@ -193,7 +245,7 @@ int RunWindow(ConsoleSettings& settings) {
     std::fprintf(stderr, "kestrel: cannot open a window: %s\n", SDL_GetError());
     if (w.window != nullptr) SDL_DestroyWindow(w.window);
     SDL_Quit();
-    return 1;
+    return kWindowNotOpened;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   settings.virtualClock = false;

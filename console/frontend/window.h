@@ -6,4 +6,8 @@
 
 #include "console/console_model.h"
 
+// RunWindow's result when no window could be opened (no display, SDL refused): the
+// program never ran.
+constexpr int kWindowNotOpened = -1000;
+
 int RunWindow(ConsoleSettings& settings);

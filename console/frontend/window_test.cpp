@@ -15,7 +15,7 @@
 
 namespace {
 
-#if defined(KESTREL_HAVE_SDL2) && defined(KESTREL_BINARY)
+#if defined(KESTREL_HAVE_WINDOW) && defined(KESTREL_BINARY)
 TEST(WindowFrontEnd, ClosingTheWindowEndsTheRunWithExitCodeZero) {
   TempFolder temp;
   const std::string log = temp / "out.txt";

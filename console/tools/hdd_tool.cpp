@@ -13,6 +13,8 @@
 #include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
 #include "console/pfs_standin.h"
+#include "console/tools/image_open_error.h"
+#include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
@@ -101,6 +103,20 @@ int StartModule(const char* name, std::vector<std::string> args) {
 
 int Devctl(int cmd) { return iomanX_devctl("hdd0:", cmd, nullptr, 0, nullptr, 0); }
 
+// "1 GiB", "37.3 GiB", "128 MiB".
+std::string SizeInUnits(uint64_t sectors) {
+  const double mib = static_cast<double>(sectors) * 512 / (1 << 20);
+  const bool gib = mib >= 1024;
+  const double value = gib ? mib / 1024 : mib;
+  char text[32];
+  const bool whole = value == static_cast<double>(static_cast<uint64_t>(value));
+  std::snprintf(text, sizeof text, whole ? "%.0f %s" : "%.1f %s", value, gib ? "GiB" : "MiB");
+  return text;
+}
+
+// The system partitions a format writes end at 2 GiB (__common, 1 GiB, from 1 GiB on).
+constexpr uint32_t kFormatSectors = 0x400000;
+
 std::string PartitionPath(const char* name) { return std::string("hdd0:") + name; }
 
 int List() {
@@ -134,7 +150,17 @@ int Check() {
 }
 
 int MakePartition(const char* name, const char* size) {
-  if (ApaSizeFromName(size) == 0) return Fail("mkpart", -IO_EINVAL);
+  const uint32_t sectors = ApaSizeFromName(size);
+  if (sectors == 0) return Fail("mkpart", -IO_EINVAL);
+  const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
+  const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
+  if (sectors > maximum || sectors > total) {
+    const uint32_t limit = sectors > total ? total : maximum;
+    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than %s (%u sectors, %s)\n", size,
+                 sectors > total ? "the whole disk" : "the disk's maximum partition size", limit,
+                 SizeInUnits(limit).c_str());
+    return 1;
+  }
   iox_stat_t stat;
   if (iomanX_getstat(PartitionPath(name).c_str(), &stat) == 0) return Fail("mkpart", -IO_EEXIST);
   const std::string path = PartitionPath(name) + "," + size;
@@ -286,25 +312,43 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kUsage);
     return 2;
   }
-  if (AtaAttachImage(0, image) != 0) {
-    std::fprintf(stderr, "kestrel hdd: cannot open the image %s\n", image.c_str());
+  // Commands that only read open the image read-only, so they work on read-only files.
+  const bool readOnly = command == "info" || command == "ls" || command == "check";
+  const int attached = AtaAttachImage(0, image, readOnly);
+  if (attached != 0) {
+    std::fprintf(stderr, "kestrel hdd: cannot open the image %s: %s\n", image.c_str(),
+                 ImageOpenReason(attached));
     return 1;
   }
   if (command == "check") return need(0) ? Check() : 2;
-  if (StartModule("atad_driver", {}) != 0 || StartModule("hdd_driver", {"-o", "4", "-n", "20"}) != 0) {
+  // The tool's header cache holds the whole table (the console's own start-up keeps 20
+  // buffers), so a change does not reread every header of a large disk.
+  const std::string buffers = std::to_string(kApaMaxCacheBuffers);
+  if (StartModule("atad_driver", {}) != 0 ||
+      StartModule("hdd_driver", {"-o", "4", "-n", buffers.c_str()}) != 0) {
     std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
   PfsFollowPartitions();  // partition folders beside the image follow removals and renames
   if (command == "format") {
     if (!need(0)) return 2;
+    if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
+      std::fprintf(stderr, "kestrel hdd: format: the disk is too small for the system partitions "
+                           "(they need %u sectors, %s)\n", kFormatSectors, SizeInUnits(kFormatSectors).c_str());
+      return 1;
+    }
     const int rc = iomanX_format("hdd0:", nullptr, nullptr, 0);
     return rc < 0 ? Fail("format", rc) : 0;
   }
   if (command == "info") {
     if (!need(0)) return 2;
-    std::printf("total sectors\t%u\n", static_cast<unsigned>(Devctl(kApaDevctlTotalSectors)));
-    std::printf("maximum partition size\t%u\n", static_cast<unsigned>(Devctl(kApaDevctlMaxSectors)));
+    const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
+    const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
+    std::printf("total sectors\t%u (%s)\n", total, SizeInUnits(total).c_str());
+    std::printf("maximum partition size\t%u (%s)\n", maximum, SizeInUnits(maximum).c_str());
+    if (total < kFormatSectors)
+      std::printf("note\tthe disk is too small for the system partitions (%u sectors, %s)\n",
+                  kFormatSectors, SizeInUnits(kFormatSectors).c_str());
     std::printf("format version\t%d\n", Devctl(kApaDevctlFormatVersion));
     std::printf("status\t%d\n", Devctl(kApaDevctlStatus));
     return 0;

@@ -1,6 +1,9 @@
 // The disk command line, run as `kestrel hdd ...` on images made in the test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -14,8 +17,8 @@ struct Result {
   std::string out;
 };
 
-Result RunHdd(const std::string& arguments) {
-  const std::string command = std::string(KESTREL_BINARY) + " hdd " + arguments + " 2>&1";
+Result RunHdd(const std::string& arguments, const std::string& prefix = "") {
+  const std::string command = prefix + KESTREL_BINARY + " hdd " + arguments + " 2>&1";
   Result result{-1, {}};
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -33,13 +36,13 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
   Result info = RunHdd(image + " info");
   EXPECT_EQ(info.status, 0);
-  EXPECT_NE(info.out.find("total sectors\t78125000\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("total sectors\t78125000 (37.3 GiB)\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("status\t1\n"), std::string::npos);
   EXPECT_EQ(RunHdd(image + " check").status, 1);  // not formatted
 
   ASSERT_EQ(RunHdd(image + " format").status, 0);
   info = RunHdd(image + " info");
-  EXPECT_NE(info.out.find("maximum partition size\t2097152\n"), std::string::npos);
+  EXPECT_NE(info.out.find("maximum partition size\t2097152 (1 GiB)\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("format version\t2\n"), std::string::npos);
   EXPECT_NE(info.out.find("status\t0\n"), std::string::npos);
 
@@ -66,7 +69,8 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
       {" rmpart __common", "not allowed"},
       {" rmpart +NONE", "no such partition"},
       {" mkpart +GAMES 128M", "exists"},
-      {" mkpart +BIG 2G", "invalid name or size"},
+      {" mkpart +BIG 2G", "larger than the disk's maximum partition size (2097152 sectors, 1 GiB)"},
+      {" mkpart +ODD 100M", "invalid name or size"},
       {" rename +GAMES __net", "exists"},
       {" bogus", "unknown command"},
       {" mkpart +X", "takes 2 arguments"},
@@ -80,6 +84,83 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   ASSERT_EQ(RunHdd(image + " rmpart +GAMES").status, 0);
   EXPECT_EQ(RunHdd(image + " ls").out.find("+GAMES"), std::string::npos);
   EXPECT_NE(RunHdd(folder / "missing.img" + " ls").status, 0);
+}
+
+// Below about 34 GB a 64th of the disk is less than 1 GiB: the maximum partition size
+// stays 1 GiB, so the system partitions have their usual sizes and later partitions fit.
+TEST(HddTool, SmallDisksFormatWithTheUsualSystemPartitions) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 3G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  const Result info = RunHdd(image + " info");
+  EXPECT_NE(info.out.find("total sectors\t5859375 (2.8 GiB)\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("maximum partition size\t2097152 (1 GiB)\n"), std::string::npos) << info.out;
+  ASSERT_EQ(RunHdd(image + " mkpart +A 128M").status, 0);
+  const Result ls = RunHdd(image + " ls");
+  EXPECT_EQ(ls.out,
+            "__mbr\t0x0001\t0\t0\t262144\t0\n"
+            "__net\t0x0100\t0\t262144\t262144\t0\n"
+            "__system\t0x0100\t0\t524288\t524288\t0\n"
+            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\n"
+            "__common\t0x0100\t0\t2097152\t2097152\t0\n"
+            "+A\t0x0100\t0\t4194304\t262144\t0\n");
+  EXPECT_EQ(RunHdd(image + " check").status, 0);
+  const Result big = RunHdd(image + " mkpart +B 1G");
+  EXPECT_EQ(big.status, 1);
+  EXPECT_NE(big.out.find("no room left on the disk"), std::string::npos) << big.out;
+
+  // A 1 GB disk cannot hold the system partitions, and says so.
+  const std::string tiny = folder / "tiny.img";
+  ASSERT_EQ(RunHdd(tiny + " create 1G").status, 0);
+  const Result format = RunHdd(tiny + " format");
+  EXPECT_EQ(format.status, 1);
+  EXPECT_NE(format.out.find("the disk is too small for the system partitions (they need 4194304 sectors, 2 GiB)"),
+            std::string::npos)
+      << format.out;
+  EXPECT_NE(RunHdd(tiny + " info").out.find("too small for the system partitions"), std::string::npos);
+}
+
+// A listing stops at damage in the chain: it says so and fails.
+TEST(HddTool, ListingABrokenChainFails) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  // Destroy the magic of "__system" (sector 0x80000), reached from "__net".
+  std::FILE* file = std::fopen(image.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0x80000L * 512 + 4, SEEK_SET);
+  std::fputc(0, file);
+  std::fclose(file);
+  const Result ls = RunHdd(image + " ls");
+  EXPECT_EQ(ls.status, 1) << ls.out;
+  EXPECT_NE(ls.out.find("__net\t"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("kestrel hdd: ls: disk error or damaged partition table"), std::string::npos) << ls.out;
+}
+
+// Reading commands work on a read-only image; an image that cannot be opened is named
+// with the reason.
+TEST(HddTool, ReadOnlyImagesAndReasonsForNotOpening) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  // Root may write any file: the commands then run as an unprivileged user.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const char* command : {" info", " ls", " check"}) {
+    const Result r = RunHdd(image + command, asUser);
+    EXPECT_EQ(r.status, 0) << command << ": " << r.out;
+  }
+  const Result denied = RunHdd(image + " format", asUser);
+  EXPECT_NE(denied.out.find(": permission denied"), std::string::npos) << denied.out;
+  const Result missing = RunHdd(folder / "missing.img" + " info");
+  EXPECT_NE(missing.out.find("cannot open the image " + (folder / "missing.img") + ": missing"), std::string::npos)
+      << missing.out;
+  const Result isFolder = RunHdd(folder.path + " ls");
+  EXPECT_NE(isFolder.out.find(": a folder, not a file"), std::string::npos) << isFolder.out;
 }
 
 std::string ReadAt(const std::string& path, long offset, size_t length) {

@@ -110,6 +110,34 @@ bool IsFree(const ApaCacheBuffer* buffer) {
 
 uint32_t ApaChainLimit(const ApaDisk& disk) { return disk.totalSectors / kApaMinPartitionSize + 2; }
 
+int ApaWalkWholeChain(ApaCache& cache, const ApaDisk& disk, uint32_t* firstFree, uint32_t* lastStart) {
+  int error = 0;
+  ApaCacheBuffer* current = ApaCacheGet(cache, disk, 0, &error);
+  if (current == nullptr) return error;
+  const uint32_t header0Prev = current->header.prev;
+  for (uint32_t steps = 0;; ++steps) {
+    if (steps > ApaChainLimit(disk)) {
+      ApaCacheRelease(cache, current);
+      return -IO_EIO;
+    }
+    if (firstFree != nullptr && IsFree(current) && ApaIsPowerOfTwo(current->header.length)) {
+      const int k = Log2(current->header.length);
+      if (firstFree[k] == 0) firstFree[k] = current->sector;
+    }
+    *lastStart = current->sector;
+    ApaCacheBuffer* next = ApaChainNext(cache, disk, current, &error);
+    ApaCacheRelease(cache, current);
+    if (next == nullptr) {
+      if (error != 0) return error;
+      break;
+    }
+    current = next;
+  }
+  // A chain cut short (a next link of 0 too early) still walks: header 0 then names
+  // another partition as the last one.
+  return header0Prev == *lastStart ? 0 : -IO_EIO;
+}
+
 ApaCacheBuffer* ApaChainNext(ApaCache& cache, const ApaDisk& disk, ApaCacheBuffer* current,
                              int* error) {
   *error = 0;
@@ -169,27 +197,8 @@ int ApaAllocateInCache(ApaHeld& held, const ApaDisk& disk, const ApaNewPartition
   // The first free partition of every power-of-two length, and the last partition.
   uint32_t firstFree[33] = {};
   uint32_t lastStart = 0;
-  ApaCache& cache = held.cache;
-  ApaCacheBuffer* current = header0;
-  ++current->refs;  // the walk releases what it passes, header 0 included
-  for (uint32_t steps = 0;; ++steps) {
-    if (steps > ApaChainLimit(disk)) {
-      ApaCacheRelease(cache, current);
-      return -IO_EIO;
-    }
-    if (IsFree(current) && ApaIsPowerOfTwo(current->header.length)) {
-      const int k = Log2(current->header.length);
-      if (firstFree[k] == 0) firstFree[k] = current->sector;
-    }
-    lastStart = current->sector;
-    ApaCacheBuffer* next = ApaChainNext(cache, disk, current, &error);
-    ApaCacheRelease(cache, current);
-    if (next == nullptr) {
-      if (error != 0) return error;
-      break;
-    }
-    current = next;
-  }
+  const int walked = ApaWalkWholeChain(held.cache, disk, firstFree, &lastStart);
+  if (walked != 0) return walked;
 
   uint8_t stamp[8];
   ApaCurrentTime(stamp);
@@ -232,6 +241,9 @@ int ApaAllocateInCache(ApaHeld& held, const ApaDisk& disk, const ApaNewPartition
 
 int ApaFreeInCache(ApaHeld& held, const ApaDisk& disk, uint32_t start) {
   if (start == 0) return -IO_EACCES;
+  uint32_t lastStart = 0;
+  const int walked = ApaWalkWholeChain(held.cache, disk, nullptr, &lastStart);
+  if (walked != 0) return walked;
   int error = 0;
   ApaCacheBuffer* header0 = Hold(held, disk, 0, &error);
   if (header0 == nullptr) return error;

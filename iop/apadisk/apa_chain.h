@@ -17,6 +17,11 @@ ApaCacheBuffer* ApaChainNext(ApaCache& cache, const ApaDisk& disk, ApaCacheBuffe
                              int* error);
 // Upper bound on the headers of a sound chain of this disk.
 uint32_t ApaChainLimit(const ApaDisk& disk);
+// Walks the whole chain, as every change of it does first: each link must reach a valid
+// header further on and header 0's prev must name the last partition; -5 otherwise.
+// Gives the last partition's start and, when firstFree is given, the first free
+// partition of each power-of-two length (index: log2 of the length; 33 entries).
+int ApaWalkWholeChain(ApaCache& cache, const ApaDisk& disk, uint32_t* firstFree, uint32_t* lastStart);
 
 // The main partition (sub-partition flag clear) with exactly this id: its start in
 // *start, 0; -2 when there is none; or a walk error.

@@ -27,6 +27,7 @@ struct ApaOpenFile {
   ApaSubEntry parts[kApaMaxSubs + 1];
   uint32_t nextSector = 0;  // folder: the header the next read returns
   bool atEnd = false;
+  int readError = 0;  // folder: why the read-ahead stopped (0 at the chain's end)
 };
 
 struct ApaDriver {
@@ -47,7 +48,8 @@ struct ApaPathRequest {
 };
 int ApaParsePath(const char* text, ApaPathRequest* request);
 
-// The disk of a unit when it is ready, or null.
+// The disk of a unit when it is ready, or null. A journal left pending by a failed
+// write-back is replayed first; null while that cannot be done.
 ApaDisk* ApaReadyDisk(int unit);
 // The open partition of that unit and id, or null.
 ApaOpenFile* ApaFindOpen(int unit, const char* id);

@@ -37,6 +37,11 @@ int ApaJournalReset(const ApaDisk& disk) { return WriteJournalHeader(disk, ApaJo
 int ApaJournalWrite(const ApaDisk& disk, ApaJournalItem* items, int count) {
   if (count <= 0) return 0;
   if (static_cast<uint32_t>(count) > kApaJournalRoom) return -IO_EIO;
+  // A journal still pending (its in-place write failed) is never written over: it is
+  // put back first, and these changes, made on the headers as they were before it, are
+  // refused.
+  const int pending = ApaJournalReplayPending(disk);
+  if (pending != 0) return -IO_EIO;
   ApaJournal journal;
   uint8_t bytes[kApaHeaderSize];
   for (int i = 0; i < count; ++i) {
@@ -55,6 +60,10 @@ int ApaJournalWrite(const ApaDisk& disk, ApaJournalItem* items, int count) {
 
 int ApaJournalCheck(const ApaDisk& disk) {
   iop_printf("apadisk: checking log...\n");
+  return ApaJournalReplayPending(disk) < 0 ? -IO_EIO : 0;
+}
+
+int ApaJournalReplayPending(const ApaDisk& disk) {
   uint8_t sector[kApaSectorSize];
   if (ApaReadSectors(disk, kApaJournalSector, 1, sector) != 0) return -IO_EIO;
   ApaJournal journal;
@@ -66,7 +75,7 @@ int ApaJournalCheck(const ApaDisk& disk) {
     // damaged, and its entries are not trusted.
     iop_printf("apadisk: Warning: log holds %u entries, more than %u; not replayed.\n",
                static_cast<unsigned>(journal.count), static_cast<unsigned>(kApaJournalRoom));
-    return ApaJournalReset(disk);
+    return ApaJournalReset(disk) != 0 ? -IO_EIO : 1;
   }
   uint8_t bytes[kApaHeaderSize];
   for (uint32_t i = 0; i < journal.count; ++i) {
@@ -84,5 +93,5 @@ int ApaJournalCheck(const ApaDisk& disk) {
     }
     if (ApaWriteSectors(disk, target, kApaHeaderSectors, bytes) != 0) return -IO_EIO;
   }
-  return ApaJournalReset(disk);
+  return ApaJournalReset(disk) != 0 ? -IO_EIO : 1;
 }

@@ -26,10 +26,15 @@ struct ApaJournalItem {
   ApaHeader* header;
 };
 
-// Writes the headers through the journal: copies, journal header, in place, reset.
+// Writes the headers through the journal: copies, journal header, in place, reset. A
+// journal still pending from a failed in-place write is replayed instead, and the new
+// headers are refused (-5): they were made from headers the journal replaces.
 int ApaJournalWrite(const ApaDisk& disk, ApaJournalItem* items, int count);
 // Writes an empty journal (magic, count 0) between two cache flushes.
 int ApaJournalReset(const ApaDisk& disk);
 // At start: replays a journal that holds entries, then resets it. Prints
 // "apadisk: checking log...". 0 or -5.
 int ApaJournalCheck(const ApaDisk& disk);
+// Replays a journal that holds entries and resets it: 1 when one was pending, 0 when
+// none was, -5 when it could not be replayed.
+int ApaJournalReplayPending(const ApaDisk& disk);

@@ -196,12 +196,14 @@ int DeviceDread(iop_file_t* file, iox_dirent_t* entry) {
   ApaOpenFile* slot = SlotOf(file);
   if (slot == nullptr) return -IO_EBADF;
   if (!slot->folder) return -IO_ENOTDIR;
-  if (slot->atEnd) return 0;
+  // Damage found while reading ahead is reported by the read after the last entry.
+  if (slot->atEnd) return slot->readError;
   const ApaDisk& disk = driver.disks[slot->unit];
   int error = 0;
   ApaCacheBuffer* current = ApaCacheGet(driver.cache, disk, slot->nextSector, &error);
   if (current == nullptr) {
     slot->atEnd = true;
+    slot->readError = error;
     return error;
   }
   if (current->header.length == 0) {
@@ -226,6 +228,7 @@ int DeviceDread(iop_file_t* file, iox_dirent_t* entry) {
   ApaCacheRelease(driver.cache, current);
   if (next == nullptr) {
     slot->atEnd = true;
+    slot->readError = error;
   } else {
     slot->nextSector = next->sector;
     ApaCacheRelease(driver.cache, next);
@@ -259,7 +262,10 @@ int DeviceRename(iop_file_t* file, const char* oldName, const char* newName) {
   if (rc != 0) return rc;
   to.id[kApaIdSize - 1] = '\0';  // a new name keeps at most 31 characters and its NUL
   uint32_t start = 0;
-  if (ApaFindPartition(driver.cache, *disk, to.id, &start) == 0) return -IO_EEXIST;
+  // The new name must be known to be free: a walk that fails fails the rename.
+  rc = ApaFindPartition(driver.cache, *disk, to.id, &start);
+  if (rc == 0) return -IO_EEXIST;
+  if (rc != -IO_ENOENT) return rc;
   if (ApaFindOpen(file->unit, from.id) != nullptr) return -IO_EBUSY;
   rc = ApaFindPartition(driver.cache, *disk, from.id, &start);
   if (rc != 0) return rc;
@@ -376,7 +382,16 @@ int ApaParsePath(const char* text, ApaPathRequest* request) {
 ApaDisk* ApaReadyDisk(int unit) {
   if (unit < 0 || unit >= kApaUnits) return nullptr;
   ApaDisk& disk = driver.disks[unit];
-  return disk.status == kApaStatusReady ? &disk : nullptr;
+  if (disk.status != kApaStatusReady) return nullptr;
+  const unsigned failed = 1u << unit;
+  if (driver.cache.failedWriteBackUnits & failed) {
+    // The last write-back failed, perhaps after its journal was committed: the chain on
+    // the disk may be half-written until the journal is replayed.
+    if (ApaJournalReplayPending(disk) < 0) return nullptr;
+    driver.cache.failedWriteBackUnits &= ~failed;
+    ApaCacheInvalidate(driver.cache, unit);
+  }
+  return &disk;
 }
 
 ApaOpenFile* ApaFindOpen(int unit, const char* id) {
@@ -424,7 +439,7 @@ int ApadiskEntry(int argc, char** argv) {
       }
       const long value = std::strtol(argv[++i], nullptr, 10);
       if (option[1] == 'o' && value >= 1 && value <= 32) maxOpen = static_cast<int>(value);
-      if (option[1] == 'n' && value > 3 && value <= 4096) buffers = static_cast<int>(value);
+      if (option[1] == 'n' && value > 3 && value <= kApaMaxCacheBuffers) buffers = static_cast<int>(value);
     }
   }
   iop_printf("apadisk: max open = %ld, %d buffers\n", static_cast<long>(maxOpen), buffers);

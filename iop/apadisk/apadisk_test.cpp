@@ -40,8 +40,10 @@ TEST_F(HddImageTest, StartsOnAnUnformattedDiskAndFormatsIt) {
   EXPECT_TRUE(Printed("apadisk: max open = 4, 20 buffers\n"));
   EXPECT_TRUE(Printed("apadisk: disk0: 0x04a8b570 sectors, max 0x00200000\n"));
   EXPECT_TRUE(Printed("apadisk: checking log...\n"));
-  EXPECT_TRUE(Printed("apadisk: Error: invalid partition table or version newer than I know.\n") ||
-              Printed("apadisk: drive status 1, format version 00000000\n"));
+  // An unformatted disk holds no header at all (no valid checksum), so it is not
+  // reported as a table of a newer version.
+  EXPECT_FALSE(Printed("apadisk: Error: invalid partition table or version newer than I know.\n"));
+  EXPECT_TRUE(Printed("apadisk: drive status 1, format version 00000000\n"));
   EXPECT_TRUE(Printed("apadisk: driver start.\n"));
   EXPECT_EQ(Devctl(kApaDevctlStatus), 1);
   EXPECT_EQ(iomanX_open("hdd0:__mbr", FIO_O_RDONLY), -IO_ENODEV);
@@ -149,6 +151,51 @@ TEST_F(ApaDevice, RemoveAndRenameRules) {
   EXPECT_EQ(iomanX_getstat("hdd0:+A", &stat), -IO_ENOENT);
   EXPECT_EQ(iomanX_getstat("hdd0:+ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", &stat), 0);  // 31 kept
   EXPECT_EQ(iomanX_remove("hdd0:+B"), 0);
+  EXPECT_TRUE(CheckImage().empty());
+}
+
+// Whether the new name is free is only known from a whole walk: a walk that ends in
+// damage fails the rename instead of counting as "not found".
+TEST_F(ApaDevice, ARenameWhoseNameWalkFailsIsRefused) {
+  ASSERT_EQ(Create("hdd0:+A,128M"), 0);
+  ASSERT_EQ(Create("hdd0:+B,128M"), 0);
+  ApaHeader last = ReadHeader(ReadChain().back().start);
+  last.next = last.start + 0x80000;  // forwards, onto sectors that hold no header
+  WriteHeader(last);
+  Restart();
+  EXPECT_EQ(iomanX_rename("hdd0:+A", "hdd0:+C"), -IO_EIO);
+  EXPECT_EQ(ReadChain()[5].id, "+A");
+}
+
+// A chain cut short with a valid checksum: creating or removing a partition would work
+// on the part the walk saw and place a partition over those it did not. Both give -5
+// and write nothing.
+TEST_F(ApaDevice, ChangesOnAChainThatIsNotWholeWriteNothing) {
+  ASSERT_EQ(Create("hdd0:+A,128M"), 0);
+  ASSERT_EQ(Create("hdd0:+B,128M"), 0);
+  const std::vector<ChainEntry> whole = ReadChain();
+  ASSERT_EQ(whole.size(), 7u);
+  struct Cut {
+    const char* what;
+    uint32_t at;  // the header whose next link becomes 0
+  } cuts[] = {{"header 0", 0}, {"partition A", whole[5].start}};
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.what);
+    ApaHeader header = ReadHeader(c.at);
+    const uint32_t next = header.next;
+    header.next = 0;
+    WriteHeader(header);
+    Restart();
+    const uint64_t writes = AtaWriteCount(0);
+    EXPECT_EQ(Create("hdd0:+NEW,128M"), -IO_EIO);
+    const int removed = iomanX_remove("hdd0:+A");
+    EXPECT_TRUE(c.at == 0 ? removed == -IO_ENOENT : removed == -IO_EIO) << removed;
+    EXPECT_EQ(AtaWriteCount(0), writes);
+    header.next = next;
+    WriteHeader(header);
+  }
+  Restart();
+  EXPECT_EQ(ReadChain(), whole);
   EXPECT_TRUE(CheckImage().empty());
 }
 

@@ -124,11 +124,15 @@ int PreparePath(const char* in, char* out) {
       LoadHddModules();
       ListPartitions();
     }
+    // A partition that cannot be mounted leaves no pfs path behind: whatever else sits
+    // in that slot must not be read or written in its place.
     const int slot = MountPartition(partition);
-    if (slot >= 0) {
-      inner[3] = static_cast<char>('0' + slot);
-      result = slot;
+    if (slot < 0) {
+      out[0] = '\0';
+      return kPreparedMountFailed;
     }
+    inner[3] = static_cast<char>('0' + slot);
+    result = slot;
     CopyPath(out, inner);
   }
   FitNameToDevice(out, 0);

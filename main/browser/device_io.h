@@ -11,12 +11,15 @@ constexpr int kDevHandleCount = 256;
 constexpr int kPartitionSlotCount = 4;
 constexpr int kPreparedDone = 99;
 constexpr int kPreparedKstMissing = -99;
+// The partition of an hdd0:/ path could not be mounted; the output is left empty.
+constexpr int kPreparedMountFailed = -1;
 
 using DevHandle = int;
 
 // Empties the handle table (program start).
 void ResetDevHandles();
 
+// 99 when done, kPreparedKstMissing, kPreparedMountFailed, or the pfs slot it mounted.
 int PreparePath(const char* in, char* out);
 void FitNameToDevice(char* path, int reserve);
 

@@ -153,7 +153,8 @@ TEST_F(PartitionSlotTest, PreparePathMountsTheHardDiskPartition) {
   EXPECT_EQ(PreparePath("hdd0:/__common", out), 1);
   EXPECT_STREQ(out, "pfs1:/");
   pfs.mountResults["hdd0:GONE"] = -IO_ENOENT;
-  EXPECT_EQ(PreparePath("hdd0:/GONE/a", out), kPreparedDone);
+  EXPECT_EQ(PreparePath("hdd0:/GONE/a", out), kPreparedMountFailed);
+  EXPECT_STREQ(out, "");  // not the pfs0: path of whatever partition sits there
   EXPECT_EQ(PreparePath("KST:/NOWHERE.CNF", out), kPreparedKstMissing);
   EXPECT_STREQ(out, "KST:/NOWHERE.CNF");
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "main/browser/device_io.h"
@@ -71,6 +72,9 @@ void AppendLine(std::string& text, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  // A value holding a line break would split the line and be read back as keys of its
+  // own: the line ends at the first CR or LF.
+  line[std::strcspn(line, "\r\n")] = '\0';
   text += line;
   text += "\r\n";
 }
@@ -440,6 +444,23 @@ int ReadConfigFile(char* message, const char* fileName) {
   return 0;
 }
 
+namespace {
+
+// The bytes a file held before it is truncated for writing (none when it did not exist).
+struct PreviousContent {
+  std::unique_ptr<char[]> bytes;
+  int length = 0;
+};
+
+// Keeps what the target holds, then opens it for writing (create, truncate).
+DevHandle OpenKeepingPrevious(const char* target, PreviousContent& previous) {
+  previous.length = 0;
+  previous.bytes.reset(OpensForReading(target) ? ReadWholeFileSized(target, &previous.length) : nullptr);
+  return OpenForWriting(target);
+}
+
+}  // namespace
+
 void WriteConfigFile(char* message, const char* fileName) {
   const Settings& s = CurrentSettings();
   char target[kPathSize];
@@ -452,14 +473,10 @@ void WriteConfigFile(char* message, const char* fileName) {
       std::snprintf(target, sizeof target, "%s/%s", folder, fileName);
   }
   // What the target held before, so that a write that comes up short does not leave
-  // the file shortened.
-  int previousLength = 0;
-  char* previous = OpensForReading(target) ? ReadWholeFileSized(target, &previousLength) : nullptr;
-
-  DevHandle handle = OpenForWriting(target);
+  // the file shortened; kept for the fall-back target too.
+  PreviousContent previous;
+  DevHandle handle = OpenKeepingPrevious(target, previous);
   if (handle < 0) {
-    delete[] previous;
-    previous = nullptr;
     const int slot = FirstFormattedCardSlot();
     char folder[32];
     std::snprintf(folder, sizeof folder, "mc%d:/SYS-CONF", slot);
@@ -467,7 +484,7 @@ void WriteConfigFile(char* message, const char* fileName) {
       std::snprintf(target, sizeof target, "%s/%s", folder, fileName);
     else
       std::snprintf(target, sizeof target, "%s%s", KestrelDir, fileName);
-    handle = OpenForWriting(target);
+    handle = OpenKeepingPrevious(target, previous);
     if (handle < 0) {
       std::snprintf(message, kConfigMessageSize, "%s %s", UiString(40), fileName);
       return;
@@ -479,16 +496,15 @@ void WriteConfigFile(char* message, const char* fileName) {
   if (written == static_cast<int>(text.size())) {
     std::snprintf(message, kConfigMessageSize, "%s (%s)", UiString(42), target);
   } else {
-    if (previous != nullptr) {
+    if (previous.bytes != nullptr) {
       const DevHandle restore = OpenForWriting(target);
       if (restore >= 0) {
-        DevWrite(restore, previous, previousLength);
+        DevWrite(restore, previous.bytes.get(), previous.length);
         DevClose(restore);
       }
     }
     std::snprintf(message, kConfigMessageSize, "%s (%s)", UiString(44), fileName);
   }
-  delete[] previous;
 }
 
 void ApplyConfigLocation() {

@@ -334,3 +334,94 @@ TEST_F(ConfigFileTest, AShortWriteLeavesThePreviousFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A partition that cannot be mounted is neither read, written nor taken as the
+// configuration folder, while another partition sits in pfs0:.
+TEST_F(ConfigFileTest, APathOnAPartitionThatCannotBeMountedIsNotFoundNorWritable) {
+  FakeDevice pfs("pfs");
+  ASSERT_EQ(pfs.Register(), 0);
+  moduleFlags.hddModules = true;
+  ASSERT_EQ(MountPartition("hdd0:__common"), 0);
+  pfs.files["0:KESTREL.CNF"] = "CNF_version = 3\r\nLK_auto_Timer = 7\r\n";
+  pfs.mountResults["hdd0:GONE"] = -IO_ENOENT;
+
+  std::snprintf(KestrelDir, kPathSize, "hdd0:/GONE/");
+  EXPECT_EQ(ReadConfigFile(message, "KESTREL.CNF"), -1);
+  EXPECT_NE(CurrentSettings().LK_auto_Timer, 7);
+  std::snprintf(KestrelDir, kPathSize, "hdd0:/GONE/");
+  WriteConfigFile(message, "KESTREL.CNF");
+  EXPECT_STREQ(message, "Failed To Save KESTREL.CNF");
+  EXPECT_EQ(pfs.files["0:KESTREL.CNF"], "CNF_version = 3\r\nLK_auto_Timer = 7\r\n");
+  EXPECT_EQ(ReadWholeFile("hdd0:/GONE/KESTREL.CNF"), nullptr);
+
+  std::snprintf(KestrelDir, kPathSize, "mass:cfg/");
+  SetCnfPathFromChoice("hdd0:/GONE/KESTREL.CNF");
+  EXPECT_STREQ(KestrelDir, "mass:cfg/");
+  EXPECT_STREQ(statusMessage, "Bogus CNF Path = \"hdd0:/GONE/\"");
+}
+
+}  // namespace
+
+namespace {
+
+// Fills a card up to the last cluster with one file.
+void FillCard(const char* path) {
+  const int fd = fioOpen(path, FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  ASSERT_GE(fd, 0);
+  const std::string chunk(65536, 'f');
+  for (int size = 65536; size >= 1024; size /= 2)
+    while (fioWrite(fd, chunk.data(), size) == size) {
+    }
+  fioClose(fd);
+}
+
+TEST_F(ConfigFileTest, AShortWriteToTheFallBackTargetLeavesItsPreviousFile) {
+  ASSERT_EQ(fioMkdir("mc0:/SYS-CONF"), 0);
+  const std::string previous = "CNF_version = 3\r\nLK_auto_Timer = 4\r\n";
+  WriteOnCard("mc0:/SYS-CONF/KESTREL.CNF", previous);
+  FillCard("mc0:/FILLER");
+  // The launch folder is missing, so the configuration falls back to the card.
+  std::snprintf(CurrentSettings().CNF_Path, kPathSize, "mass:gone/");
+  std::snprintf(KestrelDir, kPathSize, "mass:gone/");
+  WriteConfigFile(message, "KESTREL.CNF");
+  EXPECT_STREQ(message, "Failed writing (KESTREL.CNF)");
+  char* kept = ReadWholeFile("mc0:/SYS-CONF/KESTREL.CNF");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(std::string(kept), previous);
+  delete[] kept;
+}
+
+}  // namespace
+
+namespace {
+
+// A value holding CR or LF (a host file name may hold LF; users type values) is cut
+// there, so the rest is never read back as keys of its own.
+TEST_F(ConfigFileTest, AValueHoldingALineBreakIsCutThere) {
+  ResetSettings();
+  Settings& s = CurrentSettings();
+  std::snprintf(s.LK_Path[kKeyAuto], kPathSize, "host:a\nLK_auto_Timer = 1");
+  std::snprintf(s.LK_Title[kKeyAuto], kTitleSize, "Title\rInit_Delay = 9");
+  std::snprintf(s.GUI_SKIN_FILE, kPathSize, "mass:skin\r\nMenu_Pages = 7");
+  std::snprintf(PathPad[3], kPathSize, "mass:x\nCNF_Path = mass:evil/");
+  s.LK_auto_Timer = 5;
+  const std::string text = FormatConfigText();
+  EXPECT_NE(text.find("\r\nLK_auto_E1 = host:a\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nLK_auto_Title = Title\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nGUI_SKIN_FILE = mass:skin\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nPathPad[03] = mass:x\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("Init_Delay = 9"), std::string::npos);
+  EXPECT_EQ(text.find("Menu_Pages = 7"), std::string::npos);
+  EXPECT_EQ(text.find("mass:evil"), std::string::npos);
+
+  temp.Write("console/mass/cfg/placeholder", "");
+  WriteConfigFile(message, "KESTREL.CNF");
+  ASSERT_EQ(ReadConfigFile(message, "KESTREL.CNF"), 0);
+  EXPECT_EQ(CurrentSettings().LK_auto_Timer, 5);
+  EXPECT_STREQ(CurrentSettings().LK_Path[kKeyAuto], "host:a");
+  EXPECT_STREQ(CurrentSettings().CNF_Path, "");
+}
+
+}  // namespace

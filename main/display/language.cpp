@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "main/browser/dialogs.h"
 #include "main/config/settings.h"
 #include "main/data/ui_strings_en.h"
 #include "main/display/display_file.h"
+#include "main/display/screen.h"
 #include "main/display/ui_string_table.h"
 #include "main/platform/ee_debug.h"
 
@@ -61,10 +63,11 @@ void Report(const LoadState& state, const char* resolvedPath) {
     lastReport += "\"\n";
   }
   lastReport += "Use either OK or CANCEL to continue (no diff)";
+  EeDebugPrintf("%s\n", lastReport.c_str());
   if (reportHandler != nullptr)
     reportHandler(lastReport.c_str());
-  else
-    EeDebugPrintf("%s\n", lastReport.c_str());
+  else if (gsGlobal != nullptr)
+    AskYesNo(lastReport.c_str());  // the answer changes nothing
 }
 
 // Both passes over the text: the first checks every entry and sums the store size, the

@@ -19,8 +19,8 @@ int LoadLanguage();
 // store cannot be allocated. A failure is reported and leaves the English texts.
 int LoadLanguageFromText(const char* text);
 
-// Who shows the error report (the yes/no dialog; its answer is ignored). Without one
-// the report only goes to the debug console.
+// Who shows the error report besides the debug console. Without one it is shown with
+// the yes/no dialog once the screen is set up (its answer is ignored).
 using LanguageReportHandler = void (*)(const char* report);
 void SetLanguageReportHandler(LanguageReportHandler handler);
 // The report of the last failed load (empty after a good one).

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "main/config/settings.h"
+#include "main/data/version.h"
 #include "main/display/screen.h"
 #include "main/display/text.h"
 
 char lastMessage[kLastMessageSize] = "";
-const char kProgramTitle[] = " \xFF" "4 Kestrel v4.40h \xFF" "4";
+const char kProgramTitle[] = " \xFF" "4 Kestrel v" KESTREL_VERSION " \xFF" "4";
 
 namespace {
 

@@ -108,4 +108,28 @@ TEST_F(TextTest, WithoutInterlaceGlyphsLandOnEvenLines) {
   EXPECT_EQ(texts[0].y1, 56);
 }
 
+// Without interlace only every second line reaches the screen: the letters' rows come in
+// pairs, so the picture of a text still shows each of them (here "Ag", as the eye sees it).
+TEST_F(TextTest, WithoutInterlaceEveryRowOfALetterIsShown) {
+  CurrentSettings().Screen_Interlace = 0;
+  ApplyScreenSettings(false);
+  ClearScreen(0x000000);
+  PrintText("Ag", 16, 100, 0xFFFFFF, true);
+  Present();
+  const char* const picture[8] = {
+      "..###...........",
+      ".#...#..........",
+      ".#...#....####..",
+      ".#####...#...#..",
+      ".#...#...#...#..",
+      ".#...#....####..",
+      ".#...#.......#..",
+      "..........###...",
+  };
+  for (int line = 0; line < 16; ++line)
+    for (int column = 0; column < 16; ++column)
+      EXPECT_EQ(Pixel(16 + column, 100 + line) != 0, picture[line / 2][column] == '#')
+          << "line " << line << " column " << column;
+}
+
 }  // namespace

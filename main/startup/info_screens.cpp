@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "main/config/settings.h"
+#include "main/data/version.h"
 #include "main/display/screen.h"
 #include "main/display/skin.h"
 #include "main/display/text.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kMaxLines = 16;
 
 constexpr const char* kAboutLines[] = {
-    "About Kestrel v4.40h (2026-12-20)",
+    "About Kestrel v" KESTREL_VERSION " (" KESTREL_VERSION_DATE ")",
     "",
     "A boot menu and file manager for the console:",
     "launch keys, a file browser for every device,",
@@ -22,8 +23,8 @@ constexpr const char* kAboutLines[] = {
     "a text editor, a picture viewer and an FTP server.",
     "",
     "Written by the kestrel developers.",
-    "Built-in font glyphs derived from a console font",
-    "under the SIL Open Font License 1.1.",
+    "Built-in letters drawn for kestrel; other glyphs",
+    "from a console font under the SIL OFL 1.1.",
     "Pictures decoded with libjpeg; network by lwIP.",
 };
 

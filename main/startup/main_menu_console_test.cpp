@@ -89,8 +89,7 @@ TEST_F(MainMenuConsoleTest, StartDelayThenTheAutomaticEntry) {
   temp.Write("console/mass/APPS/X.ELF", ElfBuilder::Simple("AUTO").Build());
   Run("wait 1000\nlog delay.log\ntap Triangle\nwait 2600\nlog timeout.log\n"
       "wait 4200\nlog last.log\nwait 2000\n");
-  EXPECT_TRUE(HasText(Log("delay.log"), 27, 56, "Init Delay: 1") || HasText(Log("delay.log"), 27, 56, "Init Delay: 2"))
-      << Log("delay.log");
+  EXPECT_TRUE(HasText(Log("delay.log"), 27, 56, "Init Delay: 2")) << Log("delay.log");
   EXPECT_TRUE(HasText(Log("timeout.log"), 27, 56, "TIMEOUT: 5")) << Log("timeout.log");
   EXPECT_TRUE(HasText(Log("timeout.log"), 99, 88, "X")) << Log("timeout.log");  // rows 32 lower
   EXPECT_TRUE(HasText(Log("last.log"), 27, 56, "TIMEOUT: 1")) << Log("last.log");
@@ -124,11 +123,27 @@ TEST_F(MainMenuConsoleTest, DiscStateFollowsSwapsAndEjects) {
   ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "video.iso"));
   ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "esr.iso"));
   PatchImage(temp / "esr.iso", 14 * 2048 + 37, "+NSR");
-  Run("wait 100\nlog none.log\ndisc " + (temp / "video.iso") + "\nwait 100\nlog video.log\n"
-      "disc eject\nwait 100\nlog out.log\ndisc " + (temp / "esr.iso") + "\nwait 100\nlog esr.log\n");
+  Run("wait 100\nlog none.log\ndisc " + (temp / "video.iso") + "\nwait 1000\nlog video.log\n"
+      "disc eject\nwait 100\nlog out.log\ndisc " + (temp / "esr.iso") + "\nwait 1000\nlog esr.log\n");
   EXPECT_TRUE(HasText(Log("none.log"), 16, 32, "No Disc !")) << Log("none.log");
   EXPECT_TRUE(HasText(Log("video.log"), 16, 32, "Stop Disc == Video DVD")) << Log("video.log");
   EXPECT_TRUE(HasText(Log("out.log"), 16, 32, "No Disc !")) << Log("out.log");
+  EXPECT_TRUE(HasText(Log("esr.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("esr.log");
+}
+
+// A swap opens the tray first and the drive then reads the new disc, so a second DVD put
+// in after the first is recognised (and probed for ESR) anew.
+TEST_F(MainMenuConsoleTest, ASwapShowsTheOpenTrayAndTheDetectionOfTheNewDisc) {
+  Config("Init_CDVD_Check = 1\n");
+  temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "video.iso"));
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "esr.iso"));
+  PatchImage(temp / "esr.iso", 14 * 2048 + 37, "+NSR");
+  Run("disc " + (temp / "video.iso") + "\nwait 1000\nlog video.log\ndisc " + (temp / "esr.iso") +
+      "\nwait 100\nlog tray.log\nwait 400\nlog detect.log\nwait 1000\nlog esr.log\n");
+  EXPECT_TRUE(HasText(Log("video.log"), 16, 32, "Stop Disc == Video DVD")) << Log("video.log");
+  EXPECT_TRUE(HasText(Log("tray.log"), 16, 32, "No Disc !")) << Log("tray.log");
+  EXPECT_TRUE(HasText(Log("detect.log"), 16, 32, "Detecting Disc == ??")) << Log("detect.log");
   EXPECT_TRUE(HasText(Log("esr.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("esr.log");
 }
 

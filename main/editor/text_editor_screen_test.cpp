@@ -1,0 +1,213 @@
+// The editor screen on the console model: documents are opened and saved through a test
+// double of the file chooser (its screen is tested where it is built) and the real
+// dialogs, edited with the pad's key panel and the USB keyboard, and the saved bytes read
+// back from the device.
+#include "main/editor/text_editor_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "console/frontend/headless.h"
+#include "console/kbd_standin.h"
+#include "main/platform/libkbd.h"
+#include "main/browser/browse_for_path.h"
+#include "main/browser/device_io.h"
+#include "main/browser/dialogs.h"
+#include "main/editor/text_file.h"
+#include "tests/support/display_fixture.h"
+
+namespace {
+
+// What the chooser's double answers, and what it was asked.
+struct DialogDoubles {
+  // BrowseForPath's answers in turn: a path and the result (1 file, 0 folder); none
+  // left: the user leaves the chooser.
+  std::vector<std::pair<std::string, int>> chooser;
+  std::vector<int> browseModes;
+} doubles;
+
+}  // namespace
+
+int BrowseForPath(char* path, int mode) {
+  doubles.browseModes.push_back(mode);
+  if (doubles.chooser.empty()) return -1;
+  const auto answer = doubles.chooser.front();
+  doubles.chooser.erase(doubles.chooser.begin());
+  std::snprintf(path, kPathSize, "%s", answer.first.c_str());
+  return answer.second;
+}
+
+namespace {
+
+struct TextEditorScreenTest : DisplayFixture {
+  void SetUp() override {
+    DisplayFixture::SetUp();
+    doubles = DialogDoubles{};
+    StartUsbStorage();
+    ASSERT_EQ(SetupPads(), 1);
+    CurrentSettings().USBKBD_USED = 1;
+    ASSERT_EQ(Ps2KbdStart(0, nullptr), 0);
+    ASSERT_EQ(PS2KbdInit(), 1);
+  }
+  void TearDown() override {
+    PS2KbdClose();
+    DisplayFixture::TearDown();
+  }
+  // Runs the editor under the script; true when the editor returned by itself.
+  bool RunEditor(const std::string& script) {
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    EXPECT_TRUE(ParseInputScript(script, &commands, &error)) << error;
+    StartScript(commands, "editor script");
+    bool returned = false;
+    try {
+      TextEditorScreen();
+      returned = true;
+    } catch (const ProgramEnded&) {
+    }
+    StopScript();
+    return returned;
+  }
+  std::string ReadMass(const std::string& name) {
+    std::ifstream in(Folder("mass") + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  static std::string Texts() {
+    std::string all;
+    for (const auto& e : GsPresentedLog())
+      if (e.kind == DrawLogEntry::Kind::Text) all += e.bytes + "|";
+    return all;
+  }
+};
+
+// The menu opens by itself; Down, OK: Open. Then the pad's key panel types "0" at the
+// start, the keyboard types "X" and Enter, and the menu's Save (three Downs) writes.
+constexpr const char kOpenEditSave[] =
+    "wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\n"
+    "tap Select\nwait 50\ntap Circle\nwait 50\ntap Select\nwait 50\n"
+    "key X\nwait 50\nkey \\n\nwait 50\n"
+    "tap R1\nwait 50\ntap Down\nwait 50\ntap Down\nwait 50\ntap Down\nwait 50\ntap Circle\nwait 1700\n";
+
+TEST_F(TextEditorScreenTest, EachLineEndConventionIsKeptThroughEditAndSave) {
+  const struct {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"CR LF", "a\r\nb", "0X\r\na\r\nb"},
+      {"CR", "a\rb", "0X\ra\rb"},
+      {"LF", "a\nb", "0X\na\nb"},
+      {"no line end gets CR LF", "ab", "0X\r\nab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("mass/DOC.TXT", c.before);
+    doubles.chooser = {{"mass:/DOC.TXT", 1}};
+    RunEditor(kOpenEditSave);
+    EXPECT_EQ(ReadMass("DOC.TXT"), c.after);
+    EXPECT_EQ(doubles.browseModes, std::vector<int>{kBrowseAnyFile});
+    EXPECT_EQ(ReadMass("_kestrel_edit.new"), "");  // nothing left beside it
+    EXPECT_EQ(ReadMass("_kestrel_edit.old"), "");
+    doubles.browseModes.clear();
+  }
+}
+
+TEST_F(TextEditorScreenTest, ScreenShowsTheTextWithItsSymbols) {
+  Write("mass/DOC.TXT", "ab\tc\r\nd");
+  doubles.chooser = {{"mass:/DOC.TXT", 1}};
+  RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\nwait 300\n");
+  const auto& log = GsPresentedLog();
+  EXPECT_NE(Texts().find("PS2 TEXT EDITOR : mass:/DOC.TXT|"), std::string::npos) << Texts();
+  EXPECT_NE(Texts().find("R1:Menu"), std::string::npos) << Texts();
+  // Row 0 from x 27: "ab" in black, TAB glyph, "c", CR and LF glyphs; row 1 "d" and the end.
+  const auto glyphAt = [&](int x, int y) {
+    for (const auto& e : log)
+      if (e.kind == DrawLogEntry::Kind::Glyph && e.x1 == x && e.y1 == y) return e.code;
+    return -1;
+  };
+  EXPECT_NE(DisplayFixture::FindText(log, "ab"), nullptr);
+  EXPECT_EQ(glyphAt(27 + 16, 56), 271);
+  EXPECT_EQ(glyphAt(27 + 32, 56), 270);
+  EXPECT_EQ(glyphAt(27 + 40, 56), 269);
+  EXPECT_EQ(glyphAt(27 + 8, 72), 274);
+  EXPECT_EQ(Pixel(20, 60), 0xA0A0A0u);  // the text area's paper
+}
+
+TEST_F(TextEditorScreenTest, SaveAsWritesIntoTheChosenFolderAndFailureKeepsThePath) {
+  Write("mass/DOC.TXT", "one\n");
+  Write("mass/OUT/KEEP", "");
+  // Open, type "2", then Save As (Up from New wraps to Exit, then Windows, Save As) into
+  // the folder mass:/OUT/ chosen with Start, under the typed name; then leave.
+  // The keyboard then turns the proposed "DOC.TXT" into "COPY.TXT" (the text cursor
+  // starts in front of ".TXT").
+  doubles.chooser = {{"mass:/DOC.TXT", 1}, {"mass:/OUT/", 0}};
+  const std::string saveAs =
+      "tap R1\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Circle\nwait 1700\n";
+  EXPECT_TRUE(RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\nkey 2\nwait 50\n" + saveAs +
+                        "key \\x07\\x07\\x07COPY\\n\nwait 2000\ntap Triangle\nwait 2000\n"));
+  EXPECT_EQ(ReadMass("OUT/COPY.TXT"), "2one\n");
+  EXPECT_EQ(ReadMass("DOC.TXT"), "one\n");
+  EXPECT_EQ(doubles.browseModes, (std::vector<int>{kBrowseAnyFile, kBrowseSaveTarget}));
+  // Save As onto the disc is refused; the document keeps its path (the title shows it).
+  doubles = DialogDoubles{};
+  doubles.chooser = {{"mass:/DOC.TXT", 1}, {"cdfs:/X/", 0}};
+  RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\n" + saveAs + "wait 100\n");
+  EXPECT_NE(Texts().find("PS2 TEXT EDITOR : mass:/DOC.TXT|"), std::string::npos) << Texts();
+}
+
+TEST_F(TextEditorScreenTest, LeavingWithAnUnsavedDocumentAsks) {
+  // New, then leave: the question comes; Cancel stays in the editor, OK leaves.
+  EXPECT_FALSE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\n"));
+  EXPECT_NE(Texts().find("Exit Without Saving ?|"), std::string::npos) << Texts();
+  EXPECT_FALSE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Cross\nwait 500\n"));
+  EXPECT_TRUE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Circle\nwait 2000\n"));
+}
+
+TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
+  // A card file, then a card filled up to a few clusters: the new, longer text cannot be
+  // written, the message says so, and the original is still there, unchanged.
+  const std::string original = "original text\r\n";
+  {
+    const DevHandle h = DevOpen("mc0:/DOC.TXT", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(DevWrite(h, original.data(), static_cast<int>(original.size())), static_cast<int>(original.size()));
+    DevClose(h);
+    const DevHandle fill = DevOpen("mc0:/FILL", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+    ASSERT_GE(fill, 0);
+    const std::string block(65536, 'f');
+    while (DevWrite(fill, block.data(), static_cast<int>(block.size())) == static_cast<int>(block.size())) {
+    }
+    DevClose(fill);
+  }
+  EXPECT_LT(SaveTextFile("mc0:/DOC.TXT", std::string(200000, 'n')), 0);
+  std::string back;
+  ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
+  EXPECT_EQ(back, original);
+  EXPECT_LT(DevOpen("mc0:/_kestrel_edit.new", FIO_O_RDONLY), 0);
+  // Room again: the same save replaces the original.
+  DevRemove("mc0:/FILL");
+  EXPECT_EQ(SaveTextFile("mc0:/DOC.TXT", "short"), 0);
+  ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
+  EXPECT_EQ(back, "short");
+}
+
+TEST_F(TextEditorScreenTest, OpenRefusesEmptyAndOversizedFiles) {
+  const struct {
+    size_t size;
+    int result;
+  } cases[] = {{0, -2}, {1, 0}, {524288, 0}, {524289, -2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    Write("mass/F.TXT", std::string(c.size, 'a'));
+    std::string text;
+    EXPECT_EQ(ReadTextFile("mass:F.TXT", &text), c.result);
+    EXPECT_EQ(text.size(), c.result == 0 ? c.size : 0u);
+  }
+  std::string text;
+  EXPECT_EQ(ReadTextFile("mass:NONE.TXT", &text), -1);
+}
+
+}  // namespace
