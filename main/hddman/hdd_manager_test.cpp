@@ -15,7 +15,6 @@
 #include "console/pfs_standin.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/iomanx.h"
-#include "main/browser/dialogs.h"
 #include "main/browser/partition_list.h"
 #include "main/display/screen_template.h"
 #include "main/hddman/game_info_client.h"
@@ -23,52 +22,13 @@
 #include "main/hddman/partition_menu.h"
 #include "main/hddman/partition_table.h"
 #include "main/hddman/size_picker.h"
+#include "main/config/settings.h"
 #include "main/platform/filexio.h"
+#include "main/platform/libkbd.h"
 #include "main/platform/libhdd.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/game_partition.h"
 #include "tests/support/power_loss.h"
-
-// Dialogs for these tests: answers queued by the test, questions and texts recorded.
-namespace dialog_double {
-std::deque<int> answers;             // AskYesNo: 1 yes, -1 no
-std::deque<std::string> typed;       // TextInput: the text entered ("\x1b" cancels)
-std::vector<std::string> questions;  // what AskYesNo asked
-std::vector<std::string> edited;     // the texts TextInput was given
-std::vector<int> limits;
-std::vector<std::string> boxes;      // ShowMessageBox texts (not the erasing calls)
-void Reset() {
-  answers.clear();
-  typed.clear();
-  questions.clear();
-  edited.clear();
-  limits.clear();
-  boxes.clear();
-}
-}  // namespace dialog_double
-
-int AskYesNo(const char* message) {
-  dialog_double::questions.push_back(message);
-  if (dialog_double::answers.empty()) return -1;
-  const int answer = dialog_double::answers.front();
-  dialog_double::answers.pop_front();
-  return answer;
-}
-
-void ShowMessageBox(const char* message) {
-  if (message != nullptr && message[0] != '\0') dialog_double::boxes.push_back(message);
-}
-
-int TextInput(char* buffer, int limit) {
-  dialog_double::edited.push_back(buffer);
-  dialog_double::limits.push_back(limit);
-  if (dialog_double::typed.empty()) return -1;
-  const std::string text = dialog_double::typed.front();
-  dialog_double::typed.pop_front();
-  if (text == "\x1b") return -1;
-  std::snprintf(buffer, 34, "%s", text.c_str());
-  return static_cast<int>(std::strlen(buffer));
-}
 
 namespace {
 
@@ -84,14 +44,18 @@ struct HddManagerTest : DisplayFixture {
   void SetUp() override {
     DisplayFixture::SetUp();
     image = Folder("hdd.img");
-    dialog_double::Reset();
     ResetGameInfoClient();
     partitionListBuilt = true;
     PadStandinSetReadHook(AdvanceOnRead);
     SetupPads();
+    // Names and titles are typed on the USB keyboard into the on-screen keyboard.
+    CurrentSettings().USBKBD_USED = 1;
+    ASSERT_EQ(Ps2KbdStart(0, nullptr), 0);
+    ASSERT_EQ(PS2KbdInit(), 1);
   }
   void TearDown() override {
     StopScript();
+    PS2KbdClose();
     ResetGameInfoClient();
     DisplayFixture::TearDown();
   }
@@ -196,13 +160,19 @@ std::string Taps(std::initializer_list<const char*> buttons) {
   return script;
 }
 
+// Backspaces typed on the keyboard, as the script writes them.
+std::string Backspaces(int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) keys += "\\x07";
+  return keys;
+}
+
 const std::string kEnter = "wait 1700\n";  // the manager reads the disk and holds the result
 const std::string kLeave = "tap Triangle\nwait 100\n";
 
 TEST_F(HddManagerTest, AnUnformattedDiskOffersFormatAndCreate) {
-  dialog_double::answers = {1};
-  Run(kEnter + "log start.log\n" + Taps({"R1"}) + "log menu.log\n" + Taps({"Down", "Circle"}) + "wait 3400\n" +
-      "log formatted.log\n" + kLeave);
+  Run(kEnter + "log start.log\n" + Taps({"R1"}) + "log menu.log\n" + Taps({"Down", "Circle"}) + "log ask.log\n" +
+      Taps({"Circle"}) + "wait 3400\nlog formatted.log\n" + kLeave);
   const std::string start = Log("start.log");
   EXPECT_TRUE(Drawn(start, "CONNECTED:  YES / FORMATED:  NO")) << start;
   EXPECT_FALSE(Drawn(start, "HDD SIZE: 0 MB"));
@@ -210,7 +180,7 @@ TEST_F(HddManagerTest, AnUnformattedDiskOffersFormatAndCreate) {
   EXPECT_EQ(ColourOf(menu, "Create"), ColourOf(menu, "Format"));
   EXPECT_NE(ColourOf(menu, "Create"), ColourOf(menu, "Remove"));
   EXPECT_EQ(ColourOf(menu, "Remove"), ColourOf(menu, "Expand"));
-  ASSERT_EQ(dialog_double::questions, std::vector<std::string>{"Format entire HDD (destroys all partitions) ?"});
+  EXPECT_TRUE(Drawn(Log("ask.log"), "Format entire HDD (destroys all partitions) ?"));
   EXPECT_EQ(Names(), (std::vector<std::string>{"__mbr", "__net", "__system", "__sysconf", "__common"}));
   // 2048 MB of system partitions on 38146 MB: 36098 free, shown as 36096 (a multiple of 128).
   EXPECT_EQ(hddSummary.totalMb, kTotalMb40G);
@@ -232,14 +202,12 @@ TEST_F(HddManagerTest, CreatesA256MbPartitionUnderAFreeName) {
   Format();
   Make("+DATA", 128);
   Make("+DATA1", 128);
-  dialog_double::typed = {"DATA"};
-  dialog_double::answers = {1};
   // The result stays on the message line for 1500 ms after the table was read again.
-  Run(kEnter + Taps({"R1", "Circle", "Right", "Circle"}) + "wait 2000\nlog created.log\nwait 1400\n" + kLeave);
+  Run(kEnter + Taps({"R1", "Circle"}) + "log name.log\nkey DATA\\n\nwait 300\n" + Taps({"Right", "Circle"}) +
+      "log ask.log\n" + Taps({"Circle"}) + "wait 2000\nlog created.log\nwait 1400\n" + kLeave);
+  EXPECT_TRUE(Drawn(Log("name.log"), "Enter New Partition Name."));
+  EXPECT_TRUE(Drawn(Log("ask.log"), "Create New Partition ?"));
   EXPECT_TRUE(Drawn(Log("created.log"), "New Partition Created"));
-  EXPECT_EQ(dialog_double::edited, std::vector<std::string>{""});
-  EXPECT_EQ(dialog_double::limits, std::vector<int>{36});
-  EXPECT_EQ(dialog_double::questions, std::vector<std::string>{"Create New Partition ?"});
   // "+DATA" and then "+DATA1" are taken: the new partition is DATA2, without the "+".
   const PartitionRecord* made = Record("DATA2");
   ASSERT_NE(made, nullptr);
@@ -283,17 +251,18 @@ TEST_F(HddManagerTest, ExpandsRenamesAndRemovesTheHighlightedPartition) {
   Make("+A", 128);
   Make("+B", 128);
   Make("+C", 128);
-  dialog_double::answers = {1, 1, 1};
-  dialog_double::typed = {"STORE"};
   // Down x6 highlights "+B"; Expand is the fourth item, Rename the third, Remove the second.
   const std::string toB = Taps({"Down", "Down", "Down", "Down", "Down", "Down"});
-  Run(kEnter + toB + Taps({"R1", "Down", "Down", "Down", "Circle", "Right", "Circle"}) + "wait 1700\n" +
-      "log expanded.log\n" + Taps({"R1", "Down", "Down", "Circle"}) + "wait 1700\n" +
-      Taps({"R1", "Down", "Circle"}) + "wait 500\nlog removing.log\nwait 1200\nlog removed.log\n" + kLeave);
-  ASSERT_EQ(dialog_double::questions,
-            (std::vector<std::string>{"Expand Current Partition ?", "Rename Current Partition ?",
-                                      "Remove Current Partition ?"}));
-  EXPECT_EQ(dialog_double::edited, std::vector<std::string>{"B"});  // without its "+"
+  Run(kEnter + toB + Taps({"R1", "Down", "Down", "Down", "Circle", "Right", "Circle"}) + "log expanding.log\n" +
+      Taps({"Circle"}) + "wait 1700\n" +
+      "log expanded.log\n" + Taps({"R1", "Down", "Down", "Circle"}) + "key \\x07STORE\\n\nwait 300\n" +
+      "log renaming.log\n" + Taps({"Circle"}) + "wait 1700\nlog renamed.log\n" + Taps({"R1", "Down", "Circle"}) +
+      "log removing.log\n" + Taps({"Circle"}) + "wait 500\nlog removed.log\nwait 1200\n" + kLeave);
+  EXPECT_TRUE(Drawn(Log("expanding.log"), "Expand Current Partition ?"));
+  EXPECT_TRUE(Drawn(Log("renaming.log"), "Rename Current Partition ?"));
+  // One backspace cleared the name the keyboard started with: "B", without its "+".
+  EXPECT_TRUE(Drawn(Log("renamed.log"), "+STORE"));
+  EXPECT_TRUE(Drawn(Log("removing.log"), "Remove Current Partition ?"));
   const std::string expanded = Log("expanded.log");
   EXPECT_TRUE(Drawn(expanded, "PFS SIZE: 256 MB")) << expanded;
   EXPECT_TRUE(Drawn(expanded, "HDD USED: 2560 MB"));
@@ -302,8 +271,7 @@ TEST_F(HddManagerTest, ExpandsRenamesAndRemovesTheHighlightedPartition) {
   for (int i = 0; i < partitionTable.count; ++i) EXPECT_EQ(partitionTable.records[i].index, i);
   EXPECT_EQ(DiskNames(), Names());
   EXPECT_EQ(hddSummary.usedMb, 2048 + 256);
-  EXPECT_TRUE(Drawn(Log("removing.log"), "Partition Removed"));
-  EXPECT_TRUE(Drawn(Log("removed.log"), "+C"));
+  EXPECT_TRUE(Drawn(Log("removed.log"), "Partition Removed"));
 }
 
 TEST_F(HddManagerTest, RenameKeepsNamesUniqueAndToItselfDoesNothing) {
@@ -331,20 +299,17 @@ TEST_F(HddManagerTest, RenameKeepsNamesUniqueAndToItselfDoesNothing) {
 TEST_F(HddManagerTest, FormatAsksFirst) {
   Format();
   Make("+KEEP", 256);
-  dialog_double::answers = {-1, 1};
-  Run(kEnter + Taps({"R1", "Up", "Circle"}) + "wait 100\n" + "log kept.log\n" + Taps({"R1", "Up", "Circle"}) +
-      "wait 3400\n" + kLeave);
-  EXPECT_EQ(dialog_double::questions.size(), 2u);
+  Run(kEnter + Taps({"R1", "Up", "Circle", "Cross"}) + "wait 100\n" + "log kept.log\n" +
+      Taps({"R1", "Up", "Circle", "Circle"}) + "wait 3400\n" + kLeave);
+  EXPECT_TRUE(Drawn(Log("kept.log"), "+KEEP"));  // the first question was answered no
   EXPECT_EQ(Names(), (std::vector<std::string>{"__mbr", "__net", "__system", "__sysconf", "__common"}));
   EXPECT_EQ(DiskNames(), Names());
 }
 
 TEST_F(HddManagerTest, WithoutADiskNothingIsListed) {
   UseDisk(0);
-  dialog_double::typed = {"NEW"};
-  dialog_double::answers = {1};
-  Run(kEnter + "log none.log\n" + Taps({"R1", "Circle", "Circle"}) + "wait 500\nlog failed.log\nwait 1200\n" +
-      kLeave);
+  Run(kEnter + "log none.log\n" + Taps({"R1", "Circle"}) + "key NEW\\n\nwait 300\n" + Taps({"Circle", "Circle"}) +
+      "wait 500\nlog failed.log\nwait 1200\n" + kLeave);
   EXPECT_TRUE(Drawn(Log("none.log"), "CONNECTED:  NO / FORMATED:  NO"));
   EXPECT_EQ(partitionTable.count, 0);
   EXPECT_TRUE(Drawn(Log("failed.log"), "Failed Creating New Partition"));
@@ -412,11 +377,10 @@ TEST_F(HddManagerTest, ShowsAndRenamesAnInstalledGame) {
   fileXioWrite(log, "Racing Day\n", 11);
   fileXioClose(log);
   fileXioUmount("pfs0:");
-  dialog_double::typed = {"Night Race"};
-  dialog_double::answers = {1};
   const std::string toGame = Taps({"Down", "Down", "Down", "Down", "Down", "Down"});
   Run(kEnter + toGame + "log game.log\n" + Taps({"Square"}) + "wait 100\nlog loaded.log\n" + Taps({"R1"}) +
-      "log menu.log\n" + Taps({"Down", "Down", "Circle"}) + "wait 1700\nlog renamed.log\n" + kLeave);
+      "log menu.log\n" + Taps({"Down", "Down", "Circle"}) + "key " + Backspaces(10) + "Night Race\\n\n" +
+      "wait 600\nlog asked.log\n" + Taps({"Circle"}) + "wait 1700\nlog renamed.log\n" + kLeave);
   const std::string game = Log("game.log");
   EXPECT_TRUE(Drawn(game, "HDL SIZE: 384 MB")) << game;
   EXPECT_TRUE(Drawn(game, "Info not loaded"));
@@ -428,9 +392,7 @@ TEST_F(HddManagerTest, ShowsAndRenamesAnInstalledGame) {
   const std::string menu = Log("menu.log");
   EXPECT_EQ(ColourOf(menu, "Rename"), ColourOf(menu, "Create"));
   EXPECT_NE(ColourOf(menu, "Expand"), ColourOf(menu, "Create"));
-  EXPECT_EQ(dialog_double::edited, std::vector<std::string>{"Racing Day"});
-  EXPECT_EQ(dialog_double::limits, std::vector<int>{32});
-  EXPECT_EQ(dialog_double::questions, std::vector<std::string>{"Rename Current Game ?"});
+  EXPECT_TRUE(Drawn(Log("asked.log"), "Rename Current Game ?"));
   EXPECT_TRUE(Drawn(Log("renamed.log"), "Night Race"));
   const PartitionRecord* record = Record("PP.HDL.RACE");
   ASSERT_NE(record, nullptr);
@@ -449,9 +411,11 @@ TEST_F(HddManagerTest, AFailedGameLoadShowsTheCallAndItsResult) {
   Game("PP.HDL.BROKEN", {"Broken", "SLUS_201.24", 0x14});
   game_disk::SetHeaderWord(image, "PP.HDL.BROKEN", 0x4C, 65);  // more sub-partitions than the table holds
   RestartDriver();
-  Run(kEnter + Taps({"Down", "Down", "Down", "Down", "Down", "Square"}) + "wait 100\n" + Taps({"Cross"}) +
-      "log after.log\n" + kLeave);
-  EXPECT_EQ(dialog_double::boxes, std::vector<std::string>{"HdlGetGameInfo(\"PP.HDL.RACE\",bf)\n=> 20001"});
+  Run(kEnter + Taps({"Down", "Down", "Down", "Down", "Down", "Square"}) + "wait 100\nlog box.log\n" +
+      Taps({"Cross"}) + "log after.log\n" + kLeave);
+  const std::string box = Log("box.log");
+  EXPECT_TRUE(Drawn(box, "HdlGetGameInfo(\"PP.HDL.RACE\",bf)")) << box;
+  EXPECT_TRUE(Drawn(box, "=> 20001"));
   EXPECT_EQ(Record("PP.HDL.RACE")->status, kStatusGameNotLoaded);
   EXPECT_TRUE(Drawn(Log("after.log"), "Info not loaded"));
 }

@@ -7,6 +7,7 @@
 #include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
 #include "main/config/settings.h"
+#include "main/hddman/hdd_manager_screen.h"
 #include "main/launch/launch_path.h"
 
 // The file manager opens at its device list. A program inside a card image is started
@@ -27,7 +28,7 @@ bool CommandChooseCnfFile(char* path) {
   std::snprintf(path, kPathSize, "%s", chosen);
   return true;
 }
-void CommandHddManager() {}
+void CommandHddManager() { HddManagerScreen(); }
 void CommandTextEditor() {}
 void CommandJpgViewer() {}
 void CommandConfigure(char*, char*) {}
