@@ -19,7 +19,6 @@ constexpr int kLargestSizeMb = 32768;  // the largest size name the driver knows
 constexpr int kMaxPieces = 65;         // a main partition and 64 sub-partitions
 constexpr int kStatusReady = 0;
 constexpr int kStatusNoDisk = 3;
-constexpr const char* kSystemPartitions[] = {"__net", "__system", "__sysconf", "__common"};
 
 int DiskStatus() { return fileXioDevctl("hdd0:", kApaDevctlStatus, nullptr, 0, nullptr, 0); }
 
@@ -90,16 +89,11 @@ int hddCheckPresent() {
 
 int hddCheckFormatted() { return DiskStatus() == kStatusReady ? 0 : -1; }
 
+// The partition file-system driver makes the file systems of the system partitions the
+// format creates (it follows the partition driver's formats).
 int hddFormat() {
   const int rc = fileXioFormat("hdd0:", nullptr, nullptr, 0);
-  if (rc < 0) return rc;
-  for (const char* name : kSystemPartitions) {
-    char path[40];
-    std::snprintf(path, sizeof path, "hdd0:%s", name);
-    const int made = fileXioFormat("pfs:", path, nullptr, 0);
-    if (made < 0) return made;
-  }
-  return 0;
+  return rc < 0 ? rc : 0;
 }
 
 int hddMakeFilesystem(int sizeMb, const char* name, int group) {

@@ -12,8 +12,8 @@
 
 #include "console/ata_disk.h"
 #include "console/frontend/headless.h"
-#include "console/pfs_standin.h"
 #include "iop/apadisk/apadisk.h"
+#include "iop/pfs/pfs_driver.h"
 #include "iop/platform/iomanx.h"
 #include "main/browser/partition_list.h"
 #include "main/display/screen_template.h"

@@ -23,8 +23,8 @@ struct t_hddFilesystem {
 int hddCheckPresent();
 // >= 0 when the disk carries a partition table the driver accepts.
 int hddCheckFormatted();
-// Writes a new partition table (the system partitions) and makes the file system on
-// the system partitions; 0 on success. Every other partition is lost.
+// Writes a new partition table (the system partitions, each with a file system); 0 on
+// success. Every other partition is lost.
 int hddFormat();
 // Makes a partition of sizeMb (128 MB steps; sizes that are not a power of two become a
 // main partition and sub-partitions) named name with the group's prefix, and makes the
