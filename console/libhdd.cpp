@@ -17,6 +17,7 @@ namespace {
 constexpr int kStepMb = 128;
 constexpr int kLargestSizeMb = 32768;  // the largest size name the driver knows
 constexpr int kMaxPieces = 65;         // a main partition and 64 sub-partitions
+constexpr int kPfsUnits = 4;
 constexpr int kStatusReady = 0;
 constexpr int kStatusNoDisk = 3;
 
@@ -64,6 +65,18 @@ int AddSubPartitions(int fd, const int* pieces, int count) {
     }
   }
   return 0;
+}
+
+// A writable mount makes the file system take in sub-partitions added since it was
+// made; the first free pfs unit from the last one down serves for that.
+void LetFileSystemGrow(const char* path) {
+  for (int unit = kPfsUnits - 1; unit >= 0; --unit) {
+    char device[8];
+    std::snprintf(device, sizeof device, "pfs%d:", unit);
+    if (fileXioMount(device, path, 0) < 0) continue;
+    fileXioUmount(device);
+    return;
+  }
 }
 
 const char* GroupPrefix(int group) {
@@ -141,7 +154,9 @@ int hddExpandFilesystem(const t_hddFilesystem* fs, int extraMb) {
   int rc = subs;
   if (rc >= 0) rc = subs + count > kMaxPieces - 1 ? -IO_EFBIG : AddSubPartitions(fd, pieces, count);
   fileXioClose(fd);
-  return rc < 0 ? rc : mb;
+  if (rc < 0) return rc;
+  LetFileSystemGrow(fs->filename);
+  return mb;
 }
 
 int hddGetFilesystemList(t_hddFilesystem list[], int max) {

@@ -244,6 +244,13 @@ TEST_F(HddManagerTest, CreatingMoreThan2GbExpandsTheFirst2Gb) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(iomanX_ioctl2(fd, 0x6803, nullptr, 0, nullptr, 0), 2);
   iomanX_close(fd);
+  // The file system took the added space in: a read-only mount sees all of it (3072 MB
+  // in 8 KB zones).
+  ASSERT_EQ(fileXioMount("pfs0:", "hdd0:BIG", kPfsMountReadOnly), 0);
+  uint32_t zones[2] = {};
+  fileXioDevctl("pfs0:", kPfsDevctlFreeZones, nullptr, 0, zones, sizeof zones);
+  EXPECT_EQ(zones[1], 393216u);
+  fileXioUmount("pfs0:");
 }
 
 TEST_F(HddManagerTest, ExpandsRenamesAndRemovesTheHighlightedPartition) {

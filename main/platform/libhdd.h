@@ -31,8 +31,9 @@ int hddFormat();
 // file system on it. The MB made (> 0), or a negative code; on failure nothing is left
 // of the new partition.
 int hddMakeFilesystem(int sizeMb, const char* name, int group);
-// Adds sub-partitions worth extraMb (rounded up to 128 MB) to a partition of the list:
-// the MB added (> 0), or a negative code with the partition as it was.
+// Adds sub-partitions worth extraMb (rounded up to 128 MB) to a partition of the list,
+// and lets its file system take them in: the MB added (> 0), or a negative code with the
+// partition as it was.
 int hddExpandFilesystem(const t_hddFilesystem* fs, int extraMb);
 // Fills up to max entries; the number filled, or a negative code.
 int hddGetFilesystemList(t_hddFilesystem list[], int max);
