@@ -244,12 +244,15 @@ TEST_F(HddManagerTest, CreatingMoreThan2GbExpandsTheFirst2Gb) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(iomanX_ioctl2(fd, 0x6803, nullptr, 0, nullptr, 0), 2);
   iomanX_close(fd);
-  // The file system took the added space in: a read-only mount sees all of it (3072 MB
-  // in 8 KB zones).
+  // Expanding by 1 GB more: the file system takes the space in at once, so a read-only
+  // mount sees all 4096 MB (in 8 KB zones) without a writable mount in between.
+  PartitionRecord& record = partitionTable.records[big->index];
+  EXPECT_EQ(ExpandPartition(record, 1024), 1024);
+  EXPECT_EQ(record.pfsSize, 4096);
   ASSERT_EQ(fileXioMount("pfs0:", "hdd0:BIG", kPfsMountReadOnly), 0);
   uint32_t zones[2] = {};
   fileXioDevctl("pfs0:", kPfsDevctlFreeZones, nullptr, 0, zones, sizeof zones);
-  EXPECT_EQ(zones[1], 393216u);
+  EXPECT_EQ(zones[1], 524288u);
   fileXioUmount("pfs0:");
 }
 
@@ -452,6 +455,19 @@ TEST_F(HddManagerTest, CreateAndFormatSurviveAPowerLoss) {
   RunPowerLoss({"create", [&] { fresh(false); }, [] { return CreatePartition("DATA", 256) > 0; }, restart});
   RunPowerLoss({"format", [&] { fresh(true); }, [] { return FormatHdd() == 0; }, restart});
   AtaSetHostSync(true);
+}
+
+TEST_F(HddManagerTest, RemovingAGameFreesItsWholeSize) {
+  Format();
+  Game("PP.HDL.RACE", {"Racing Day", "SLUS_201.23", 0x14});
+  ReadHddInfo();
+  EXPECT_EQ(hddSummary.usedMb, 2048 + 384);
+  PartitionRecord& game = partitionTable.records[5];
+  ASSERT_STREQ(game.name, "PP.HDL.RACE");
+  EXPECT_EQ(game.pfsSize, 0);  // no file system of its own
+  EXPECT_EQ(RemovePartition(game), 0);
+  EXPECT_EQ(hddSummary.usedMb, 2048);
+  EXPECT_EQ(partitionTable.count, 5);
 }
 
 }  // namespace
