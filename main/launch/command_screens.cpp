@@ -7,6 +7,7 @@
 #include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
 #include "main/config/settings.h"
+#include "main/config/settings_screens.h"
 #include "main/hddman/hdd_manager_screen.h"
 #include "main/launch/launch_path.h"
 
@@ -31,4 +32,4 @@ bool CommandChooseCnfFile(char* path) {
 void CommandHddManager() { HddManagerScreen(); }
 void CommandTextEditor() {}
 void CommandJpgViewer() {}
-void CommandConfigure(char*, char*) {}
+void CommandConfigure(char* message, char* fileName) { ConfigureMenu(message, fileName); }
