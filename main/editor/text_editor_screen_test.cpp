@@ -17,6 +17,7 @@
 #include "main/browser/dialogs.h"
 #include "main/editor/text_file.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/screen_script.h"
 
 namespace {
 
@@ -56,20 +57,7 @@ struct TextEditorScreenTest : DisplayFixture {
     DisplayFixture::TearDown();
   }
   // Runs the editor under the script; true when the editor returned by itself.
-  bool RunEditor(const std::string& script) {
-    std::vector<ScriptCommand> commands;
-    std::string error;
-    EXPECT_TRUE(ParseInputScript(script, &commands, &error)) << error;
-    StartScript(commands, "editor script");
-    bool returned = false;
-    try {
-      TextEditorScreen();
-      returned = true;
-    } catch (const ProgramEnded&) {
-    }
-    StopScript();
-    return returned;
-  }
+  bool RunEditor(const std::string& script) { return RunScreenUnderScript(script, TextEditorScreen); }
   std::string ReadMass(const std::string& name) {
     std::ifstream in(Folder("mass") + "/" + name, std::ios::binary);
     std::stringstream bytes;
