@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -417,12 +418,32 @@ int PfsGetstat(iop_file_t* file, const char* name, iox_stat_t* stat) {
   return 0;
 }
 
-int PfsChstat(iop_file_t* file, const char* name, iox_stat_t*, unsigned int) {
+// A time stamp (Japan time, as the console keeps it) as UTC seconds.
+time_t UtcOfStamp(const uint8_t t[8]) {
+  struct tm fields {};
+  fields.tm_sec = t[1];
+  fields.tm_min = t[2];
+  fields.tm_hour = t[3];
+  fields.tm_mday = t[4];
+  fields.tm_mon = t[5] - 1;
+  fields.tm_year = (t[6] | (t[7] << 8)) - 1900;
+  return timegm(&fields) - 9 * 3600;
+}
+
+// Access and modification times are set on the file behind the entry (copies keep the
+// source's times); the host keeps no settable creation time.
+int PfsChstat(iop_file_t* file, const char* name, iox_stat_t* stat, unsigned int mask) {
   std::string path;
   int rc = Resolve(file, name, &path);
   if (rc < 0 || (rc = Writable(file)) < 0) return rc;
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+  if (::lstat(path.c_str(), &info) != 0) return ConsoleErrorFromErrno(errno);
+  if ((mask & (FIO_CST_AT | FIO_CST_MT)) == 0) return 0;
+  struct timespec times[2];
+  times[0].tv_nsec = times[1].tv_nsec = UTIME_OMIT;
+  if (mask & FIO_CST_AT) times[0] = {UtcOfStamp(stat->atime), 0};
+  if (mask & FIO_CST_MT) times[1] = {UtcOfStamp(stat->mtime), 0};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : ConsoleErrorFromErrno(errno);
 }
 
 int PfsRename(iop_file_t* file, const char* oldName, const char* newName) {
