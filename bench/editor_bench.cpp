@@ -16,7 +16,7 @@
 #include "main/editor/text_file.h"
 #include "main/startup/modules.h"
 #include "main/startup/timer.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/bench_console.h"
 
 namespace {
 
@@ -37,13 +37,7 @@ std::string LongText(size_t bytes) {
 int main() {
   TempFolder temp;
   ConsoleSettings settings;
-  settings.folder = temp / "console";
-  LoadConsoleSettings(settings);
-  ConsolePowerOn(settings);
-  ConsoleUseVirtualClock(true);
-  TimerStandinReset();
-  TimerStart();
-  InitScreen(kHardwareModeNtsc);
+  StartBenchConsole(temp, settings);
 
   const auto session = std::make_unique<EditorSession>();
   EditorSession& e = *session;
@@ -88,12 +82,7 @@ int main() {
   const double typing = Millis(start) / typed;
 
 
-  for (const char* name : {"USB_driver", "usbhdfsd"}) {
-    const std::vector<unsigned char> image = MakeIopModuleImage(name);
-    int result = 0;
-    IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr, &result);
-  }
-  moduleFlags.usbHost = moduleFlags.usbMass = true;
+  StartBenchUsbStorage();
   temp.Write("console/mass/BIG.TXT", LongText(kMaxTextFileSize));
   const int reads = 20;
   std::string text;

@@ -19,7 +19,7 @@
 #include "main/startup/timer.h"
 #include "main/viewer/picture_load.h"
 #include "tests/support/jpeg_maker.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/bench_console.h"
 
 namespace {
 
@@ -56,13 +56,7 @@ uint32_t Photo(int x, int y) {
 int main() {
   TempFolder temp;
   ConsoleSettings settings;
-  settings.folder = temp / "console";
-  LoadConsoleSettings(settings);
-  ConsolePowerOn(settings);
-  ConsoleUseVirtualClock(true);
-  TimerStandinReset();
-  TimerStart();
-  InitScreen(kHardwareModeNtsc);
+  StartBenchConsole(temp, settings);
 
   const std::string big = MakeJpeg(4000, 3000, Photo, 85);
   const int rounds = 5;
@@ -79,12 +73,7 @@ int main() {
   }
   const double fitted = Millis(start) / rounds;
 
-  for (const char* name : {"USB_driver", "usbhdfsd"}) {
-    const std::vector<unsigned char> image = MakeIopModuleImage(name);
-    int result = 0;
-    IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), 0, nullptr, &result);
-  }
-  moduleFlags.usbHost = moduleFlags.usbMass = true;
+  StartBenchUsbStorage();
   const std::string small = MakeJpeg(640, 480, Photo, 85);
   const int pictures = 200;
   for (int i = 0; i < pictures; ++i) temp.Write("console/mass/PICS/P" + std::to_string(i) + ".JPG", small);

@@ -45,34 +45,10 @@ TEST(JpegDecodeTest, DeclaredSizesWithinAndBeyondTheBound) {
 // A CMYK picture as libjpeg writes one (with the Adobe marker, inks stored inverted):
 // the left half (C M Y K stored 255 0 0 255) is red, the right half (0 255 255 255) cyan.
 std::string CmykJpeg() {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = 16;
-  info.image_height = 16;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(16 * 4);
-  for (int x = 0; x < 16; ++x) {
+  return EncodeJpeg(16, 16, 4, JCS_CMYK, [](int x, int, uint8_t* cmyk) {
     const uint8_t left[4] = {255, 0, 0, 255}, right[4] = {0, 255, 255, 255};
-    std::memcpy(&row[x * 4], x < 8 ? left : right, 4);
-  }
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW line = row.data();
-    jpeg_write_scanlines(&info, &line, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  std::free(out);
-  return bytes;
+    std::memcpy(cmyk, x < 8 ? left : right, 4);
+  }, 95, false);
 }
 
 TEST(JpegDecodeTest, CmykPicturesComeOutAsRgb) {
