@@ -108,6 +108,10 @@ TEST_F(PictureViewerTest, ViewTurnsAndZoomsThePicture) {
   EXPECT_TRUE(Near(Pixel(320, 380), kBlue)) << std::hex << Pixel(320, 380);
   EXPECT_FALSE(Near(Pixel(150, 230), kRed));  // narrow now: the sides are margins
   EXPECT_NE(Texts().find("Size: 100*200 |"), std::string::npos) << Texts();
+  // Down twice from there: a half turn, red on the right.
+  RunViewer(view + "tap Down\nwait 800\ntap Down\nwait 800\n");
+  EXPECT_TRUE(Near(Pixel(100, 230), kBlue)) << std::hex << Pixel(100, 230);
+  EXPECT_TRUE(Near(Pixel(540, 230), kRed));
   // Zoomed in fully and panned right, only blue shows; panned left, only red.
   RunViewer(view + "stick 128 128 128 0\nwait 4000\nstick 255 128 128 128\nwait 3000\nstick 128 128 128 128\nwait 100\n");
   EXPECT_TRUE(Near(Pixel(100, 230), kBlue)) << std::hex << Pixel(100, 230);
