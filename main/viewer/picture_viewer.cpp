@@ -185,7 +185,13 @@ void PictureViewer(ViewerLister lister) {
       if (pressed & kButtonUp) --b.cursor;
       else if (pressed & kButtonDown) ++b.cursor;
       else if (pressed & kButtonLeft) b.cursor -= rows - 1;
-      else if (pressed & kButtonRight) b.cursor += rows - 1;
+      else if (pressed & kButtonRight) {
+        const int from = b.cursor;
+        b.cursor = std::min(b.cursor + rows - 1, std::max(0, b.count - 1));
+        // The thumbnails passed on the way are loaded one by one, as the list moves.
+        if (b.mode == kThumbnailMode)
+          for (int i = from + 1; i < b.cursor; ++i) EnsureThumbnail(b, i);
+      }
       else if (pressed & kButtonTriangle) {
         if (!b.folder.empty()) {
           b.folder = ParentFolder(b.folder, &left);
