@@ -38,8 +38,10 @@ const char kHelp[] =
     "(\"/\" or nothing); names hold at most 32 characters.\n"
     "\n"
     "Commands:\n"
-    "  format [--no-ecc]      build a new, empty file system; creates an 8 MiB image\n"
-    "                         when IMAGE is missing (with spare areas unless --no-ecc)\n"
+    "  format [--no-ecc] [--force]\n"
+    "                         build a new, empty file system; creates an 8 MiB image\n"
+    "                         when IMAGE is missing (with spare areas unless --no-ecc);\n"
+    "                         a formatted card is only formatted again with --force\n"
     "  ls [PATH]              list a folder (default the root), one entry per line,\n"
     "                         tab-separated: d or f, mode word 0xNNNN, size in bytes,\n"
     "                         created, modified (YYYY-MM-DD HH:MM:SS), name;\n"
@@ -173,21 +175,38 @@ int Tree(const std::string& folder, int depth) {
 }
 
 int Get(const std::string& path, const std::string& local) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0 || IsFolder(stat))
+    return Fail("get: %s: no such file on the card", path.c_str());
   const int fd = fileXioOpen(CardPath(path).c_str(), FIO_O_RDONLY);
   if (fd < 0) return Fail("get: %s: no such file on the card", path.c_str());
-  std::FILE* out = std::fopen(local.c_str(), "wb");
+  // The copy goes to a file of its own and takes the target name only when complete.
+  const std::string partial = local + ".kestrel-part";
+  std::FILE* out = std::fopen(partial.c_str(), "wb");
   if (out == nullptr) {
     fileXioClose(fd);
     return Fail("get: %s: cannot create the local file", local.c_str());
   }
   std::vector<char> buffer(65536);
   int got;
-  bool ok = true;
-  while ((got = fileXioRead(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0)
-    ok = ok && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+  long long total = 0;
+  bool written = true;
+  while ((got = fileXioRead(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0) {
+    written = written && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+    total += got;
+  }
   fileXioClose(fd);
-  ok = std::fclose(out) == 0 && ok && got == 0;
-  return ok ? 0 : Fail("get: %s: copying failed", path.c_str());
+  written = std::fclose(out) == 0 && written;
+  const bool whole = got == 0 && total == stat.size;
+  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0) {
+    std::remove(partial.c_str());
+    if (!whole)
+      return Fail("get: %s: the file is damaged (its cluster chain is broken, loops or is shorter than "
+                  "its recorded size of %u bytes); nothing copied",
+                  path.c_str(), stat.size);
+    return Fail("get: %s: cannot write the local file %s", path.c_str(), local.c_str());
+  }
+  return 0;
 }
 
 int Put(const std::string& local, const std::string& path) {
@@ -208,12 +227,18 @@ int Put(const std::string& local, const std::string& path) {
   if (BaseName(target).size() > 32)
     return Fail("put: %s: the name is longer than 32 characters", BaseName(target).c_str());
   if (bytes.size() > INT_MAX) return Fail("put: %s: the file is too large", local.c_str());
-  // A file that is replaced gives its clusters back first.
+  // A file that is replaced gives its clusters back first; a new one takes an entry in
+  // its folder, which grows by a cluster when its last one is full (two entries each).
   const int freeBytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   long long have = freeBytes < 0 ? 0 : freeBytes;
-  if (fileXioGetStat(CardPath(target).c_str(), &stat) == 0 && !IsFolder(stat))
-    have += (stat.size + 1023LL) / 1024 * 1024;
-  const long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
+  long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
+  const bool replacing = fileXioGetStat(CardPath(target).c_str(), &stat) == 0;
+  if (replacing && !IsFolder(stat)) have += (stat.size + 1023LL) / 1024 * 1024;
+  const size_t slash = target.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? "/" : target.substr(0, slash + 1);
+  if (!replacing && fileXioGetStat(CardPath(parent).c_str(), &stat) == 0 && IsFolder(stat) &&
+      stat.size % 2 == 0)
+    need += 1024;
   if (need > have)
     return Fail("put: %s: not enough free space on the card (%lld bytes needed, %lld free)",
                 target.c_str(), need, have);
@@ -221,7 +246,13 @@ int Put(const std::string& local, const std::string& path) {
   if (fd < 0) return Fail("put: %s: cannot create the file (is its folder there?)", target.c_str());
   const int put = bytes.empty() ? 0 : fileXioWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
   fileXioClose(fd);
-  if (put != static_cast<int>(bytes.size())) return Fail("put: %s: writing failed", target.c_str());
+  if (put != static_cast<int>(bytes.size())) {
+    if (!replacing) {  // no half-made entry stays behind
+      fileXioRemove(CardPath(target).c_str());
+      fileXioDevctl("vmc0:", kVmcDevctlClean, nullptr, 0, nullptr, 0);
+    }
+    return Fail("put: %s: writing failed", target.c_str());
+  }
   return 0;
 }
 
@@ -448,12 +479,17 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
   const std::string image = std::string(kImageDevice) + ":" + name;
 
   const bool format = command == "format";
+  bool force = false;
   if (format) {
-    if (args.size() > 1 || (args.size() == 1 && args[0] != "--no-ecc"))
-      return Usage("format takes only --no-ecc");
+    bool plain = false;
+    for (const std::string& arg : args) {
+      if (arg == "--no-ecc") plain = true;
+      else if (arg == "--force") force = true;
+      else return Usage("format takes only --no-ecc and --force");
+    }
     iox_stat_t stat;
     if (fileXioGetStat(image.c_str(), &stat) < 0 &&
-        CreateImage(image, args.empty() ? kNewImageBytes : kNewPlainImageBytes) < 0)
+        CreateImage(image, plain ? kNewPlainImageBytes : kNewImageBytes) < 0)
       return Fail("%s: cannot create the image", imagePath.c_str());
   }
   const int mounted = fileXioMount("vmc0:", image.c_str(), 0);
@@ -465,13 +501,16 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
     return Fail("%s: %s", imagePath.c_str(), MountMessage(mounted));
   }
   int rc;
-  if (format) {
+  iox_stat_t root;
+  if (format && !force && fileXioGetStat("vmc0:/", &root) != kVmcNotFormatted) {
+    rc = Fail("%s: the image already holds a formatted card; formatting loses every file on it "
+              "(add --force to format anyway)", imagePath.c_str());
+  } else if (format) {
     rc = fileXioFormat("vmc0:", nullptr, nullptr, 0) < 0
              ? Fail("%s: formatting failed (cards of 512 KiB to 32 MiB can be formatted)",
                     imagePath.c_str())
              : 0;
   } else {
-    iox_stat_t root;
     const int state = fileXioGetStat("vmc0:/", &root);
     if (state == kVmcNotFormatted && command != "check")
       rc = Fail("%s: the card is not formatted (kestrel card IMAGE format makes a file system)",
