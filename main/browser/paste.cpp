@@ -18,13 +18,6 @@ void Message(PasteJob& job, const char* text) {
 
 }  // namespace
 
-int PasteModeFor(int menuItem, bool square, const char* currentFolder) {
-  const bool intoCard = IsCardPath(currentFolder);
-  if (menuItem == kMenuMcPaste) return intoCard ? kPasteIntoCard : kPasteFromCard;
-  if (menuItem == kMenuPsuPaste) return intoCard ? kPasteImport : kPasteExport;
-  return square ? kPasteRename : kPastePlain;
-}
-
 void BeginPaste(PasteJob& job) {
   job.bytesPasted = 0;
   job.pasteStart = job.screens.now != nullptr ? job.screens.now() : 0;
