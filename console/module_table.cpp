@@ -39,5 +39,6 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"eeloadcnf", RomLoaderStart},
     {"addrv", RomLoaderStart},  // the DVD player's ROM driver: nothing of it is modelled
     {"cardimg", CardImgModuleStart},
+    {"harbor", HarborModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];
