@@ -230,7 +230,7 @@ int CopyFolder(PasteJob& job, const char* destination, const char* source, const
   int made = MakeFolder(destination, destinationName);
   if (made == kExists) {
     if (AskFolderConflict(job, destination, folder.name, destinationName) != 1) return fail(false);
-    if (job.mode == kPasteFromCard || job.mode == kPasteIntoCard || importing) {
+    if (job.mode == kPasteFromCard || job.mode == kPasteIntoCard || job.mode == kPasteImport) {
       FileEntry existing{};
       std::snprintf(existing.name, sizeof existing.name, "%s", destinationName);
       existing.stats.AttrFile = kSynthFolderAttr;
