@@ -3,7 +3,7 @@
 #include "console/iop_model.h"
 #include "console/ata_disk.h"
 #include "console/mc_service.h"
-#include "console/pfs_standin.h"
+#include "iop/pfs/pfs_driver.h"
 #include "console/kbd_standin.h"
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"

@@ -12,9 +12,10 @@
 #include "console/ata_disk.h"
 #include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
-#include "console/pfs_standin.h"
+#include "console/tools/hdd_files.h"
 #include "console/tools/image_open_error.h"
 #include "iop/apadisk/apa_cache.h"
+#include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
@@ -41,8 +42,9 @@ const char kUsage[] =
     "  ls                 one partition per line, tab-separated: name, type (0xNNNN),\n"
     "                     flags (1: sub-partition), start sector, length in sectors,\n"
     "                     number of sub-partitions; free space is listed as __empty\n"
-    "  mkpart NAME SIZE   create a partition; SIZE is 128M, 256M, 512M, 1G, 2G, 4G, 8G,\n"
-    "                     16G or 32G, at most the disk's maximum partition size\n"
+    "  mkpart NAME SIZE   create a partition with an empty file system; SIZE is 128M,\n"
+    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
+    "                     maximum partition size\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     rename a partition (at most 31 characters)\n"
     "  expand NAME SIZE   add a sub-partition of SIZE to a partition\n"
@@ -167,7 +169,8 @@ int MakePartition(const char* name, const char* size) {
   const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
   if (fd < 0) return Fail("mkpart", fd);
   iomanX_close(fd);
-  return 0;
+  const int formatted = MakeHddFileSystem(name);
+  return formatted < 0 ? Fail("mkpart: file system", formatted) : 0;
 }
 
 int Expand(const char* name, const char* size) {
@@ -306,7 +309,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
                                           "rename", "expand", "check", "games", "retitle"};
-  bool known = false;
+  bool known = IsHddFilesCommand(command, argc, argv);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kUsage);
@@ -320,7 +323,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
                  ImageOpenReason(attached));
     return 1;
   }
-  if (command == "check") return need(0) ? Check() : 2;
+  if (command == "check" && !IsHddFilesCommand(command, argc, argv)) return need(0) ? Check() : 2;
   // The tool's header cache holds the whole table (the console's own start-up keeps 20
   // buffers), so a change does not reread every header of a large disk.
   const std::string buffers = std::to_string(kApaMaxCacheBuffers);
@@ -329,7 +332,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
-  PfsFollowPartitions();  // partition folders beside the image follow removals and renames
+  PfsFollowPartitions();  // a format makes file systems on the system partitions
+  if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
   if (command == "format") {
     if (!need(0)) return 2;
     if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
@@ -375,6 +379,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
 int HddToolMain(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHddFilesUsage, stdout);
     return 0;
   }
   if (argc < 3) {

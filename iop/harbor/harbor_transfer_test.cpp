@@ -33,6 +33,7 @@ struct HarborTransferTest : FtpFixture {
       ASSERT_GE(fd, 0) << name;
       iomanX_close(fd);
     }
+    ASSERT_EQ(iomanX_format("pfs:", "hdd0:GAMES", nullptr, 0), 0);
     // A card image on the USB folder, formatted on vmc0.
     Write("mass/card.ps2", std::string(kCardImageBytes, '\0'));
     LoadCardImageModule();

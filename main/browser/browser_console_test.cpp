@@ -131,6 +131,7 @@ TEST_F(BrowserConsoleTest, ProgramsOnMassHostDiscAndPartition) {
     const int fd = iomanX_open("hdd0:+APPS,128M", FIO_O_RDWR | FIO_O_CREAT);
     ASSERT_GE(fd, 0);
     iomanX_close(fd);
+    ASSERT_EQ(iomanX_format("pfs:", "hdd0:+APPS", nullptr, 0), 0);
     ASSERT_EQ(fileXioMount("pfs0:", "hdd0:+APPS", 0), 0);
     WriteFile("pfs0:/Z.ELF", program, true);
     fileXioUmount("pfs0:");

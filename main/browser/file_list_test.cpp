@@ -171,6 +171,7 @@ TEST_F(FileListTest, PartitionListShowsPfsMainPartitionsUnsorted) {
     ASSERT_GE(fd, 0) << name;
     iomanX_close(fd);
   }
+  ASSERT_EQ(iomanX_format("pfs:", "hdd0:+APPS", nullptr, 0), 0);  // a file system to mount
   const Names names = List("hdd0:/");
   // format made __mbr (not PFS) and the system partitions; no sorting.
   EXPECT_EQ(std::count(names.begin(), names.end(), "__mbr"), 0);
