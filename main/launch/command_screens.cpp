@@ -7,6 +7,7 @@
 #include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
 #include "main/config/settings.h"
+#include "main/config/settings_screens.h"
 #include "main/launch/launch_path.h"
 
 // The file manager opens at its device list. A program inside a card image is started
@@ -30,4 +31,4 @@ bool CommandChooseCnfFile(char* path) {
 void CommandHddManager() {}
 void CommandTextEditor() {}
 void CommandJpgViewer() {}
-void CommandConfigure(char*, char*) {}
+void CommandConfigure(char* message, char* fileName) { ConfigureMenu(message, fileName); }
