@@ -15,6 +15,7 @@
 #include "main/browser/device_io.h"
 #include "main/browser/device_listers.h"
 #include "main/browser/partition_list.h"
+#include "main/launch/launch_path.h"
 #include "main/platform/fileio.h"
 #include "main/platform/filexio.h"
 #include "iop/platform/iomanx.h"
@@ -260,6 +261,16 @@ TEST_F(FileListTest, DiscListedOnlyWhenItIsAPlayStationDisc) {
   EXPECT_EQ(List("cdfs:/"), (Names{".."}));
   DiscEject();
   EXPECT_EQ(List("cdfs:/"), (Names{".."}));
+}
+
+TEST_F(FileListTest, LaunchingFromTheHostRunsTheBrowsersHostCheck) {
+  Write("host/elflist.txt", "X.ELF\n");
+  ASSERT_FALSE(listing.hostProbed);
+  LaunchPath("host:/MISSING.ELF");
+  EXPECT_STREQ(statusMessage, "This file isn't an ELF: host:MISSING.ELF.");
+  EXPECT_TRUE(listing.hostProbed);
+  EXPECT_TRUE(listing.hostProgramList);
+  EXPECT_TRUE(moduleFlags.hostDriver);
 }
 
 }  // namespace
