@@ -8,6 +8,7 @@
 #include "main/browser/device_io.h"
 #include "main/browser/file_list.h"
 #include "main/config/settings.h"
+#include "main/config/settings_screens.h"
 #include "main/editor/text_editor_screen.h"
 #include "main/launch/launch_path.h"
 #include "main/viewer/picture_viewer.h"
@@ -41,4 +42,4 @@ int ListForViewer(const char* folder, FileEntry* list) {
 }  // namespace
 
 void CommandJpgViewer() { PictureViewer(ListForViewer); }
-void CommandConfigure(char*, char*) {}
+void CommandConfigure(char* message, char* fileName) { ConfigureMenu(message, fileName); }
