@@ -10,6 +10,7 @@
 #include "main/config/settings.h"
 #include "main/config/settings_screens.h"
 #include "main/editor/text_editor_screen.h"
+#include "main/hddman/hdd_manager_screen.h"
 #include "main/launch/launch_path.h"
 #include "main/viewer/picture_viewer.h"
 
@@ -31,7 +32,7 @@ bool CommandChooseCnfFile(char* path) {
   std::snprintf(path, kPathSize, "%s", chosen);
   return true;
 }
-void CommandHddManager() {}
+void CommandHddManager() { HddManagerScreen(); }
 void CommandTextEditor() { TextEditorScreen(); }
 
 namespace {
