@@ -45,6 +45,7 @@ PfsBlock* PfsFreshBlock(PfsVolume& volume, uint32_t part, uint32_t sector) {
   if (!slot) slot = std::make_unique<PfsBlock>();
   std::memset(slot->bytes, 0, sizeof slot->bytes);
   slot->descriptor = false;
+  slot->verified = false;
   return slot.get();
 }
 
@@ -69,10 +70,13 @@ PfsBlock* PfsGetDescriptor(PfsVolume& volume, const PfsExtent& at, uint32_t magi
   PfsBlock* block = PfsGetBlock(volume, at.sub, PfsZoneSector(volume, at.zone), error);
   if (block == nullptr) return nullptr;
   // A block changed in this operation is sealed only at commit.
-  if (!block->dirty && !PfsDescriptorValid(block->bytes, magic)) {
-    *error = -IO_EIO;
-    PfsNoteDamage(volume);
-    return nullptr;
+  if (!block->dirty && !block->verified) {
+    if (!PfsDescriptorValid(block->bytes, magic)) {
+      *error = -IO_EIO;
+      PfsNoteDamage(volume);
+      return nullptr;
+    }
+    block->verified = true;
   }
   if (ApaGet32(block->bytes + 4) != magic) {
     *error = -IO_EIO;

@@ -126,7 +126,7 @@ TEST(PfsExtents, MountGrowsTheVolumeIntoANewSubPartition) {
   ASSERT_EQ(v.Put("/keep", "kept"), 0);
   const uint64_t before = PfsFreeZones(*v.volume);
   PfsSync(*v.volume);
-  v.disk.sizes.push_back(0x80000);  // the partition gained a 256 MB sub
+  v.disk.AddPart(0x80000);  // the partition gained a 256 MB sub
   ASSERT_EQ(v.Remount(true), 0);  // a read-only mount leaves the volume as it is
   EXPECT_EQ(v.volume->parts, 1u);
   ASSERT_EQ(v.Remount(), 0);

@@ -26,6 +26,7 @@ struct PfsBlock {
   uint8_t bytes[kPfsBlockSize] = {};
   bool dirty = false;
   bool descriptor = false;  // an inode or continuation: sealed before it is written
+  bool verified = false;    // its checksum was found right (only this cache changes it)
   bool pinned = false;
 };
 

@@ -84,17 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = data[at + 6];
     at += 7;
     if (sector >= disk.sizes[part]) break;
-    std::array<uint8_t, 512> bytes = disk.Sector(part, sector);
+    uint8_t* bytes = disk.Writable(part, sector);
     for (size_t i = 0; i < length && at < size && offset + i < 512; ++i) bytes[offset + i] = data[at++];
-    disk.sectors[{part, sector}] = bytes;
     if (reseal) {
       const uint32_t first = sector & ~1u;
       uint8_t block[1024];
       for (uint32_t s = 0; s < 2; ++s) std::memcpy(block + 512 * s, disk.Sector(part, first + s).data(), 512);
-      ApaPut32(block, ApaChecksum(block));
-      std::array<uint8_t, 512> head;
-      std::memcpy(head.data(), block, 512);
-      disk.sectors[{part, first}] = head;
+      ApaPut32(disk.Writable(part, first), ApaChecksum(block));
     }
   }
 
