@@ -1,6 +1,8 @@
 // Formats a 40 GB sparse disk image through the partition driver, creates 200 partitions
 // and lists them; prints the time of each step and the bytes the image occupies on the
-// host afterwards (a format must not write the whole disk).
+// host afterwards (a format must not write the whole disk). Then, on a 2 TB image, the
+// cost of one create at 100 and at 1000 partitions with the console's 20-buffer header
+// cache and with the disk tool's whole-table cache.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -17,6 +19,39 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Milliseconds per create, averaged over creates [from, to), on a fresh 2 TB image with
+// the given header cache; the creates before `from` are made untimed.
+double CreateCost(const std::string& folder, const char* buffers, int from, int to) {
+  const std::string image = folder + "/big.img";
+  std::filesystem::remove(image);
+  if (AtaCreateImage(image, 2000ull * 1000 * 1000 * 1000) != 0 || AtaAttachImage(0, image) != 0) return -1;
+  char name[] = "hdd_driver", o[] = "-o", four[] = "4", n[] = "-n";
+  std::string count = buffers;
+  char* args[] = {name, o, four, n, count.data(), nullptr};
+  if (ApadiskEntry(5, args) != 0 || iomanX_format("hdd0:", nullptr, nullptr, 0) != 0) return -1;
+  double timed = 0;
+  for (int i = 0; i < to; ++i) {
+    const std::string path = "hdd0:+P" + std::to_string(i) + ",128M";
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
+    if (i >= from) timed += Seconds(start);
+    if (fd < 0) return -1;
+    iomanX_close(fd);
+  }
+  DelDrv("hdd");
+  AtaDetach(0);
+  return timed * 1000 / (to - from);
+}
+
+void ReportCreateCosts(const std::string& folder) {
+  for (const char* buffers : {"20", "65536"}) {
+    const double at100 = CreateCost(folder, buffers, 90, 100);
+    const double at1000 = CreateCost(folder, buffers, 990, 1000);
+    std::printf("create with %5s header buffers: %.3f ms at 100 partitions, %.3f ms at 1000 (%.2fx)\n",
+                buffers, at100, at1000, at1000 / at100);
+  }
 }
 
 }  // namespace
@@ -67,6 +102,7 @@ int main(int argc, char** argv) {
   std::printf("image size:               %llu bytes\n", static_cast<unsigned long long>(info.st_size));
   std::printf("image occupies on disk:   %llu bytes\n",
               static_cast<unsigned long long>(info.st_blocks) * 512ull);
+  ReportCreateCosts(folder);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return 0;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
+#include "console/host_errors.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/loadcore.h"
 #include "main/platform/io_common.h"
@@ -34,6 +36,20 @@ bool hostSync = true;
 AtaUnit* UnitOf(int device) {
   if (device < 0 || device >= kUnits) return nullptr;
   return &units[device];
+}
+
+bool AllZero(const unsigned char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+// True when the host file holds no data in the range (a hole of a sparse image): it
+// already reads as zeros, so writing zeros there would only make the image less sparse.
+bool IsHole(const AtaUnit& unit, off_t offset, size_t length) {
+  const off_t data = lseek(unit.fd, offset, SEEK_DATA);
+  if (data < 0) return errno == ENXIO;  // no data from offset to the end
+  return data >= offset + static_cast<off_t>(length);
 }
 
 // Sector transfers use the host's positioned reads and writes; a short read past the
@@ -64,6 +80,7 @@ int Transfer(AtaUnit& unit, void* buf, uint32_t lba, uint32_t count, int dir) {
     if (!(unit.torn && unit.writes == unit.failAt)) return -IO_EIO;
     toWrite = kSector;
   }
+  if (!failing && AllZero(bytes, toWrite) && IsHole(unit, offset, toWrite)) return 0;
   size_t done = 0;
   while (done < toWrite) {
     const ssize_t put = pwrite(unit.fd, bytes + done, toWrite - done, offset + static_cast<off_t>(done));
@@ -89,17 +106,18 @@ int AtaCreateImage(const std::string& path, uint64_t bytes) {
   return rc == 0 ? 0 : -IO_EIO;
 }
 
-int AtaAttachImage(int device, const std::string& path) {
+int AtaAttachImage(int device, const std::string& path, bool readOnly) {
   std::lock_guard<std::recursive_mutex> guard(ataMutex);
   AtaUnit* unit = UnitOf(device);
   if (unit == nullptr) return -IO_ENODEV;
   AtaDetach(device);
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return -IO_ENOENT;
+  const int fd = open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return ConsoleErrorFromErrno(errno);
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool folder = S_ISDIR(status.st_mode);
     close(fd);
-    return -IO_EIO;
+    return folder ? -IO_EISDIR : -IO_EIO;
   }
   uint64_t sectors = static_cast<uint64_t>(status.st_size) / kSector;
   if (sectors > 0xFFFFFFFFull) sectors = 0xFFFFFFFFull;  // the disk's sector numbers are 32-bit

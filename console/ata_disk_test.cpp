@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "iop/platform/atad.h"
 #include "tests/support/temp_folder.h"
@@ -56,6 +57,33 @@ TEST(AtaDisk, InjectedPowerLossStopsEveryLaterWrite) {
   EXPECT_EQ(back[512], 'a');  // its second did not
   ASSERT_EQ(sceAtaDmaTransfer(0, back, 8, 1, ATA_DIR_READ), 0);
   EXPECT_EQ(back[0], 0);
+  AtaPowerOff();
+}
+
+// Zeros written into a hole of the sparse image are not stored (the hole reads as zeros
+// already); zeros written over data are.
+TEST(AtaDisk, ZerosIntoAHoleKeepTheImageSparse) {
+  TempFolder folder;
+  const std::string image = folder / "d.img";
+  ASSERT_EQ(AtaCreateImage(image, 1ull << 40), 0);  // 1 TiB, all hole
+  ASSERT_EQ(AtaAttachImage(0, image), 0);
+  const auto stored = [&] {
+    struct stat info;
+    return stat(image.c_str(), &info) == 0 ? info.st_blocks * 512 : -1;
+  };
+  std::vector<uint8_t> zeros(64 * 1024, 0);
+  for (uint32_t lba = 0; lba < 2000000000u; lba += 250000000u)
+    ASSERT_EQ(sceAtaDmaTransfer(0, zeros.data(), lba, 128, ATA_DIR_WRITE), 0);
+  EXPECT_EQ(stored(), 0);
+  uint8_t data[512];
+  std::memset(data, 'x', sizeof data);
+  ASSERT_EQ(sceAtaDmaTransfer(0, data, 5000, 1, ATA_DIR_WRITE), 0);
+  EXPECT_GT(stored(), 0);
+  ASSERT_EQ(sceAtaDmaTransfer(0, zeros.data(), 5000, 1, ATA_DIR_WRITE), 0);  // over data
+  ASSERT_EQ(sceAtaDmaTransfer(0, data, 5000, 1, ATA_DIR_READ), 0);
+  EXPECT_EQ(data[0], 0);
+  EXPECT_EQ(data[511], 0);
+  EXPECT_EQ(AtaWriteCount(0), 10u);  // skipped writes still count for the fault injector
   AtaPowerOff();
 }
 

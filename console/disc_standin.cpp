@@ -416,6 +416,41 @@ int CDVD_Init() { return 0; }
 void CDVD_FlushCache() {}
 int CDVD_Stop() { return 0; }
 
+int CDVD_GetDir(const char* pathname, const char* extensions, int inc_dirs, TocEntry tocEntry[],
+                unsigned int req_entries, char* new_pathname) {
+  IopLockGuard iop;
+  Entry folder;
+  std::string spelled;
+  if (!DiscPresent() || !FindEntry(pathname == nullptr ? "" : pathname, &folder, &spelled) || !folder.folder)
+    return -1;
+  if (new_pathname != nullptr) std::snprintf(new_pathname, 1024, "%s", spelled.c_str());
+  unsigned int count = 0;
+  for (const Entry& entry : ListFolder(spelled)) {
+    if (count >= req_entries) break;
+    if (entry.folder ? (inc_dirs & CDVD_GET_DIRS_ONLY) == 0 : (inc_dirs & CDVD_GET_FILES_ONLY) == 0) continue;
+    if (!entry.folder && extensions != nullptr) {
+      const size_t dot = entry.name.rfind('.');
+      const std::string extension = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
+      bool wanted = false;
+      std::string list = extensions;
+      for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        if (strcasecmp(list.substr(start, end - start).c_str(), extension.c_str()) == 0) wanted = true;
+        start = end + 1;
+      }
+      if (!wanted) continue;
+    }
+    TocEntry& record = tocEntry[count++];
+    std::memset(&record, 0, sizeof record);
+    record.fileLBA = entry.lsn;
+    record.fileSize = entry.size;
+    record.fileProperties = entry.folder ? 0x02 : 0x00;
+    std::snprintf(record.filename, sizeof record.filename, "%s", entry.name.c_str());
+  }
+  return static_cast<int>(count);
+}
+
 // The disc driver of the IOP.
 int sceCdReadDVDV(uint32_t lsn, uint32_t sectors, void* buffer, sceCdRMode*) {
   return DiscReadSectors(lsn, sectors, buffer) == 0 ? 1 : 0;

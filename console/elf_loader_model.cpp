@@ -14,6 +14,9 @@ int ReadDeviceFile(const std::string& path, std::vector<unsigned char>* bytes) {
   if (fd < 0) return fd;
   const int size = iomanX_lseek(fd, 0, FIO_SEEK_END);
   int result = size < 0 ? size : 0;
+  // A file to be loaded cannot be larger than EE memory; a size a damaged directory
+  // gives (up to 2 GiB) is refused before anything is allocated.
+  if (result == 0 && static_cast<uint32_t>(size) > kEeMemorySize) result = -IO_EFBIG;
   if (result == 0 && iomanX_lseek(fd, 0, FIO_SEEK_SET) != 0) result = -IO_EIO;
   if (result == 0) {
     bytes->assign(static_cast<size_t>(size), 0);

@@ -7,7 +7,8 @@
 
 #include "loader/elf_image.h"
 
-// Reads a whole file through the I/O manager; 0, or a negative code.
+// Reads a whole file through the I/O manager; 0, or a negative code (-27 for a file
+// larger than EE memory, which no program can be).
 int ReadDeviceFile(const std::string& path, std::vector<unsigned char>* bytes);
 
 // The header and program-header entries of a program file's bytes, checked for loading

@@ -133,10 +133,16 @@ void FillStat(const HostFolderDevice& config, const struct stat& info, iox_stat_
   PutTime(stat->mtime, info.st_mtime, config.yearsSince1900);
 }
 
-struct OpenFolder {
+// An open folder (dir) or file (fd), with its host path (the rename request needs it).
+struct OpenEntry {
   DIR* dir;
+  int fd;
   std::string path;
 };
+
+// The host driver's rename request on an open file or folder: the argument is the
+// entry's new path ("host:FOLDER\\NEW"). An existing entry of the new name is not replaced.
+constexpr int kHostRenameRequest = static_cast<int>(0xFEEDC0DE);
 
 int HostInit(iop_device_t*) { return 0; }
 int HostDeinit(iop_device_t*) { return 0; }
@@ -160,14 +166,18 @@ int HostOpen(iop_file_t* file, const char* name, int flags, int mode) {
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return -IO_EISDIR;
   const int fd = ::open(path.c_str(), hostFlags | O_CLOEXEC, (mode & 0777) ? (mode & 0777) : 0644);
   if (fd < 0) return ConsoleErrorFromErrno(errno);
-  file->privdata = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
+  file->privdata = new OpenEntry{nullptr, fd, path};
   return 0;
 }
 
-int HostFd(iop_file_t* file) { return static_cast<int>(reinterpret_cast<intptr_t>(file->privdata)); }
+int HostFd(iop_file_t* file) { return static_cast<OpenEntry*>(file->privdata)->fd; }
 
 int HostClose(iop_file_t* file) {
-  return ::close(HostFd(file)) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+  auto* open = static_cast<OpenEntry*>(file->privdata);
+  const int result = ::close(open->fd) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+  delete open;
+  file->privdata = nullptr;
+  return result;
 }
 
 int HostRead(iop_file_t* file, void* buf, int size) {
@@ -224,12 +234,12 @@ int HostDopen(iop_file_t* file, const char* name) {
   if (!ResolveForFile(file, name, &path)) return UnitError(file);
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return ConsoleErrorFromErrno(errno);
-  file->privdata = new OpenFolder{dir, path};
+  file->privdata = new OpenEntry{dir, -1, path};
   return 0;
 }
 
 int HostDclose(iop_file_t* file) {
-  auto* folder = static_cast<OpenFolder*>(file->privdata);
+  auto* folder = static_cast<OpenEntry*>(file->privdata);
   if (folder == nullptr) return -IO_EBADF;
   ::closedir(folder->dir);
   delete folder;
@@ -238,7 +248,7 @@ int HostDclose(iop_file_t* file) {
 }
 
 int HostDread(iop_file_t* file, iox_dirent_t* entry) {
-  auto* folder = static_cast<OpenFolder*>(file->privdata);
+  auto* folder = static_cast<OpenEntry*>(file->privdata);
   HostDeviceRecord* record = RecordOf(file->device);
   if (folder == nullptr || record == nullptr) return -IO_EBADF;
   for (;;) {
@@ -281,6 +291,19 @@ int HostChstat(iop_file_t* file, const char* name, iox_stat_t*, unsigned int) {
   return ::stat(path.c_str(), &info) == 0 ? 0 : ConsoleErrorFromErrno(errno);
 }
 
+int HostIoctl(iop_file_t* file, int cmd, void* data) {
+  if (cmd != kHostRenameRequest || data == nullptr) return -IO_EINVAL;
+  if (ReadOnly(file)) return -IO_EROFS;
+  const std::string& from = static_cast<OpenEntry*>(file->privdata)->path;
+  const char* newPath = static_cast<const char*>(data);
+  const char* colon = std::strchr(newPath, ':');
+  std::string to;
+  if (!ResolveForFile(file, colon == nullptr ? newPath : colon + 1, &to)) return UnitError(file);
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return -IO_EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+}
+
 int HostRename(iop_file_t* file, const char* oldName, const char* newName) {
   std::string from;
   std::string to;
@@ -292,7 +315,7 @@ int HostRename(iop_file_t* file, const char* oldName, const char* newName) {
 
 iop_device_ops_t hostOps = {
     HostInit,   HostDeinit, nullptr,     HostOpen,    HostClose,  HostRead,   HostWrite,
-    HostLseek,  nullptr,    HostRemove,  HostMkdir,   HostRmdir,  HostDopen,  HostDclose,
+    HostLseek,  HostIoctl,  HostRemove,  HostMkdir,   HostRmdir,  HostDopen,  HostDclose,
     HostDread,  HostGetstat, HostChstat, HostRename,  nullptr,    nullptr,    nullptr,
     nullptr,    HostLseek64, nullptr,    nullptr,     nullptr,    nullptr,
 };

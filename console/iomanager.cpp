@@ -248,7 +248,9 @@ int64_t iomanX_lseek64(int fd, int64_t offset, int whence) {
 
 int iomanX_ioctl(int fd, int cmd, void* data) {
   IopLockGuard lock;
+  // Requests on open folders reach the driver too (the host driver renames through one).
   DescriptorSlot* slot = SlotOf(fd, false);
+  if (slot == nullptr) slot = SlotOf(fd, true);
   if (slot == nullptr) return -IO_EBADF;
   auto op = slot->file.device->ops->ioctl;
   return op == nullptr ? -IO_ENOTSUP : op(&slot->file, cmd, data);

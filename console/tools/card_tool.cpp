@@ -14,6 +14,14 @@
 #include "console/host_folder_device.h"
 #include "console/iop_model.h"
 #include "iop/cardimg/cardimg.h"
+#include "main/browser/copy_entry.h"
+#include "main/browser/entry_listing.h"
+#include "main/browser/get_size.h"
+#include "main/browser/paste_job.h"
+#include "main/browser/save_title.h"
+#include "main/config/settings.h"
+#include "main/display/icon_maker.h"
+#include "main/display/title_text.h"
 #include "main/platform/filexio.h"
 
 namespace {
@@ -30,8 +38,10 @@ const char kHelp[] =
     "(\"/\" or nothing); names hold at most 32 characters.\n"
     "\n"
     "Commands:\n"
-    "  format [--no-ecc]      build a new, empty file system; creates an 8 MiB image\n"
-    "                         when IMAGE is missing (with spare areas unless --no-ecc)\n"
+    "  format [--no-ecc] [--force]\n"
+    "                         build a new, empty file system; creates an 8 MiB image\n"
+    "                         when IMAGE is missing (with spare areas unless --no-ecc);\n"
+    "                         a formatted card is only formatted again with --force\n"
     "  ls [PATH]              list a folder (default the root), one entry per line,\n"
     "                         tab-separated: d or f, mode word 0xNNNN, size in bytes,\n"
     "                         created, modified (YYYY-MM-DD HH:MM:SS), name;\n"
@@ -45,6 +55,20 @@ const char kHelp[] =
     "  rmdir PATH             delete an empty folder\n"
     "  mv PATH NEWNAME        give an entry a new name in its folder\n"
     "  df                     free bytes\n"
+    "  dir                    every save folder: name, bytes, game title (from its\n"
+    "                         icon.sys, \"-\" without one), tab-separated; then the\n"
+    "                         free bytes\n"
+    "  export SAVE [OUT.psu]  pack a save folder into a save archive (default\n"
+    "                         SAVE.psu, here); an existing OUT.psu is replaced\n"
+    "  import FILE.psu [--as NAME]\n"
+    "                         unpack a save archive into a new save folder (named as\n"
+    "                         in the archive, or NAME); the archive is checked first\n"
+    "                         and nothing is written when it is damaged, the folder\n"
+    "                         exists or the card lacks room\n"
+    "  mkicon FOLDER TITLE TEXT\n"
+    "                         write icon.sys (TITLE, at most 33 characters) and\n"
+    "                         icon.icn (TEXT drawn on the icon, new lines break it)\n"
+    "                         into FOLDER, replacing those two files\n"
     "  check                  verify the structure (superblock, FAT chains, cross-linked\n"
     "                         and lost clusters, folder entry counts) without changing\n"
     "                         the image; one problem per line, exit 0 only when clean\n"
@@ -151,21 +175,38 @@ int Tree(const std::string& folder, int depth) {
 }
 
 int Get(const std::string& path, const std::string& local) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0 || IsFolder(stat))
+    return Fail("get: %s: no such file on the card", path.c_str());
   const int fd = fileXioOpen(CardPath(path).c_str(), FIO_O_RDONLY);
   if (fd < 0) return Fail("get: %s: no such file on the card", path.c_str());
-  std::FILE* out = std::fopen(local.c_str(), "wb");
+  // The copy goes to a file of its own and takes the target name only when complete.
+  const std::string partial = local + ".kestrel-part";
+  std::FILE* out = std::fopen(partial.c_str(), "wb");
   if (out == nullptr) {
     fileXioClose(fd);
     return Fail("get: %s: cannot create the local file", local.c_str());
   }
   std::vector<char> buffer(65536);
   int got;
-  bool ok = true;
-  while ((got = fileXioRead(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0)
-    ok = ok && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+  long long total = 0;
+  bool written = true;
+  while ((got = fileXioRead(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0) {
+    written = written && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+    total += got;
+  }
   fileXioClose(fd);
-  ok = std::fclose(out) == 0 && ok && got == 0;
-  return ok ? 0 : Fail("get: %s: copying failed", path.c_str());
+  written = std::fclose(out) == 0 && written;
+  const bool whole = got == 0 && total == stat.size;
+  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0) {
+    std::remove(partial.c_str());
+    if (!whole)
+      return Fail("get: %s: the file is damaged (its cluster chain is broken, loops or is shorter than "
+                  "its recorded size of %u bytes); nothing copied",
+                  path.c_str(), stat.size);
+    return Fail("get: %s: cannot write the local file %s", path.c_str(), local.c_str());
+  }
+  return 0;
 }
 
 int Put(const std::string& local, const std::string& path) {
@@ -186,12 +227,18 @@ int Put(const std::string& local, const std::string& path) {
   if (BaseName(target).size() > 32)
     return Fail("put: %s: the name is longer than 32 characters", BaseName(target).c_str());
   if (bytes.size() > INT_MAX) return Fail("put: %s: the file is too large", local.c_str());
-  // A file that is replaced gives its clusters back first.
+  // A file that is replaced gives its clusters back first; a new one takes an entry in
+  // its folder, which grows by a cluster when its last one is full (two entries each).
   const int freeBytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   long long have = freeBytes < 0 ? 0 : freeBytes;
-  if (fileXioGetStat(CardPath(target).c_str(), &stat) == 0 && !IsFolder(stat))
-    have += (stat.size + 1023LL) / 1024 * 1024;
-  const long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
+  long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
+  const bool replacing = fileXioGetStat(CardPath(target).c_str(), &stat) == 0;
+  if (replacing && !IsFolder(stat)) have += (stat.size + 1023LL) / 1024 * 1024;
+  const size_t slash = target.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? "/" : target.substr(0, slash + 1);
+  if (!replacing && fileXioGetStat(CardPath(parent).c_str(), &stat) == 0 && IsFolder(stat) &&
+      stat.size % 2 == 0)
+    need += 1024;
   if (need > have)
     return Fail("put: %s: not enough free space on the card (%lld bytes needed, %lld free)",
                 target.c_str(), need, have);
@@ -199,7 +246,13 @@ int Put(const std::string& local, const std::string& path) {
   if (fd < 0) return Fail("put: %s: cannot create the file (is its folder there?)", target.c_str());
   const int put = bytes.empty() ? 0 : fileXioWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
   fileXioClose(fd);
-  if (put != static_cast<int>(bytes.size())) return Fail("put: %s: writing failed", target.c_str());
+  if (put != static_cast<int>(bytes.size())) {
+    if (!replacing) {  // no half-made entry stays behind
+      fileXioRemove(CardPath(target).c_str());
+      fileXioDevctl("vmc0:", kVmcDevctlClean, nullptr, 0, nullptr, 0);
+    }
+    return Fail("put: %s: writing failed", target.c_str());
+  }
   return 0;
 }
 
@@ -281,6 +334,99 @@ int CreateImage(const std::string& device, int bytes) {
   return rc;
 }
 
+// The folder of a local file becomes the device kSaveFileDevice, so the archive code
+// reaches it through the I/O manager like any device; the device path, or "" when the
+// folder cannot be reached.
+constexpr const char* kSaveFileDevice = "cardfile";
+std::string LocalFileDevicePath(const std::string& local) {
+  const size_t slash = local.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : local.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr || name.empty()) {
+    std::free(real);
+    return "";
+  }
+  HostFolderDevice device;
+  device.name = kSaveFileDevice;
+  device.unitFolders = {real};
+  device.description = "save archive folder";
+  std::free(real);
+  if (AddHostFolderDevice(device) != 0) return "";
+  return std::string(kSaveFileDevice) + ":" + name;
+}
+
+PasteJob ToolJob(int mode) {
+  PasteJob job;
+  job.mode = mode;  // no screens: no progress, and a name conflict is a refusal
+  return job;
+}
+
+bool IsSaveName(const std::string& name) {
+  return !name.empty() && name.size() <= 32 && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+int Dir() {
+  std::vector<FileEntry> entries;
+  if (ListEntriesOf("vmc0:/", &entries) < 0) return Fail("dir: cannot read the card");
+  for (const FileEntry& entry : entries) {
+    if (!::IsFolder(entry)) continue;
+    char folder[kPathSize];
+    std::snprintf(folder, sizeof folder, "vmc0:/%s/", entry.name);
+    char title[kSaveTitleSize];
+    char converted[kSaveTitleSize] = "-";
+    if (ReadSaveTitle(folder, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
+    std::printf("%s\t%lld\t%s\n", entry.name, static_cast<long long>(EntrySize("vmc0:/", entry)), converted);
+  }
+  const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  if (bytes < 0) return Fail("dir: cannot count the free clusters");
+  std::printf("%d bytes free\n", bytes);
+  return 0;
+}
+
+int Export(const std::string& save, const std::string& local) {
+  const std::string name = BaseName(save);
+  FileEntry folder{};
+  if (!IsSaveName(name) || !FindEntryOf("vmc0:/", name.c_str(), &folder) || !::IsFolder(folder))
+    return Fail("export: %s: no such save folder", save.c_str());
+  const std::string archive = LocalFileDevicePath(local);
+  if (archive.empty()) return Fail("export: %s: cannot reach its folder", local.c_str());
+  PasteJob job = ToolJob(kPasteExport);
+  if (ExportSaveArchive(job, archive.c_str(), "vmc0:/", folder) < 0)
+    return Fail("export: %s: %s", save.c_str(), job.failure[0] ? job.failure : "the archive cannot be written");
+  return 0;
+}
+
+int Import(const std::string& local, const std::string& asName) {
+  if (!asName.empty() && !IsSaveName(asName))
+    return Fail("import: %s: a save name is one name of at most 32 characters", asName.c_str());
+  const std::string archive = LocalFileDevicePath(local);
+  if (archive.empty()) return Fail("import: %s: cannot reach its folder", local.c_str());
+  PasteJob job = ToolJob(kPasteImport);
+  job.importName = asName.empty() ? nullptr : asName.c_str();
+  if (ImportSaveArchive(job, archive.c_str(), "vmc0:/") < 0)
+    return Fail("import: %s: %s", local.c_str(), job.failure[0] ? job.failure : "the save cannot be written");
+  return Clean();
+}
+
+int MkIcon(const std::string& folder, const std::string& title, const std::string& text) {
+  iox_stat_t stat;
+  if (fileXioGetStat(CardPath(folder).c_str(), &stat) < 0 || !IsFolder(stat))
+    return Fail("mkicon: %s: no such folder", folder.c_str());
+  if (title.empty() || title.size() > kIconTitleChars)
+    return Fail("mkicon: the title holds 1 to %d characters", kIconTitleChars);
+  std::string lines = text;
+  for (char& c : lines)
+    if (c == '\n') c = '\r';  // a new line breaks the icon's text
+  std::string base = CardPath(folder);
+  if (base.back() != '/') base += "/";
+  for (const char* file : {"icon.sys", "icon.icn"}) fileXioRemove((base + file).c_str());
+  if (WriteIconSys(title.c_str(), "icon.icn", (base + "icon.sys").c_str()) < 0 ||
+      WriteIconModel(lines.c_str(), (base + "icon.icn").c_str()) < 0)
+    return Fail("mkicon: %s: the icon files cannot be written (is the card full?)", folder.c_str());
+  return Clean();
+}
+
 int RunCommand(const std::string& command, const std::vector<std::string>& args) {
   auto count = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
   if (command == "ls" && count(0, 1)) return Ls(args.empty() ? "/" : args[0]);
@@ -293,6 +439,12 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args)
   if (command == "mv" && count(2, 2)) return Mv(args[0], args[1]);
   if (command == "df" && count(0, 0)) return Df();
   if (command == "check" && count(0, 0)) return Check();
+  if (command == "dir" && count(0, 0)) return Dir();
+  if (command == "export" && count(1, 2))
+    return Export(args[0], args.size() > 1 ? args[1] : BaseName(args[0]) + ".psu");
+  if (command == "import" && count(1, 1)) return Import(args[0], "");
+  if (command == "import" && count(3, 3) && args[1] == "--as") return Import(args[0], args[2]);
+  if (command == "mkicon" && count(3, 3)) return MkIcon(args[0], args[1], args[2]);
   return Usage(("wrong command or arguments: " + command).c_str());
 }
 
@@ -327,12 +479,17 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
   const std::string image = std::string(kImageDevice) + ":" + name;
 
   const bool format = command == "format";
+  bool force = false;
   if (format) {
-    if (args.size() > 1 || (args.size() == 1 && args[0] != "--no-ecc"))
-      return Usage("format takes only --no-ecc");
+    bool plain = false;
+    for (const std::string& arg : args) {
+      if (arg == "--no-ecc") plain = true;
+      else if (arg == "--force") force = true;
+      else return Usage("format takes only --no-ecc and --force");
+    }
     iox_stat_t stat;
     if (fileXioGetStat(image.c_str(), &stat) < 0 &&
-        CreateImage(image, args.empty() ? kNewImageBytes : kNewPlainImageBytes) < 0)
+        CreateImage(image, plain ? kNewPlainImageBytes : kNewImageBytes) < 0)
       return Fail("%s: cannot create the image", imagePath.c_str());
   }
   const int mounted = fileXioMount("vmc0:", image.c_str(), 0);
@@ -344,13 +501,16 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
     return Fail("%s: %s", imagePath.c_str(), MountMessage(mounted));
   }
   int rc;
-  if (format) {
+  iox_stat_t root;
+  if (format && !force && fileXioGetStat("vmc0:/", &root) != kVmcNotFormatted) {
+    rc = Fail("%s: the image already holds a formatted card; formatting loses every file on it "
+              "(add --force to format anyway)", imagePath.c_str());
+  } else if (format) {
     rc = fileXioFormat("vmc0:", nullptr, nullptr, 0) < 0
              ? Fail("%s: formatting failed (cards of 512 KiB to 32 MiB can be formatted)",
                     imagePath.c_str())
              : 0;
   } else {
-    iox_stat_t root;
     const int state = fileXioGetStat("vmc0:/", &root);
     if (state == kVmcNotFormatted && command != "check")
       rc = Fail("%s: the card is not formatted (kestrel card IMAGE format makes a file system)",

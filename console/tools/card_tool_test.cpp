@@ -139,4 +139,70 @@ TEST_F(CardToolTest, CheckReportsProblemsAndChangesNothing) {
   EXPECT_EQ(temp.Read("card.ps2"), bytes);
 }
 
+
+// A get that cannot deliver the recorded size from a sound chain fails, says why and
+// leaves no local file under the target name.
+TEST_F(CardToolTest, GetOfADamagedFileFailsAndLeavesNoLocalFile) {
+  const size_t fat = 9 * 1024;    // FAT cluster of an 8 MiB card without spare areas
+  const size_t root = 41 * 1024;  // the root folder: ".", "..", then the file
+  struct Damage {
+    const char* what;
+    size_t at;
+    const char* bytes;
+  } damages[] = {
+      {"chain ends early", fat + 4 * 3, "\xFF\xFF\xFF\xFF"},
+      {"chain loops", fat + 4 * 4, "\x02\x00\x00\x80"},
+      {"size 0xFFFFFFFF", root + 2 * 512 + 4, "\xFF\xFF\xFF\xFF"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::remove(image.c_str());
+    ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+    temp.Write("data", std::string(3000, 'd'));  // clusters 2, 3 and 4
+    ASSERT_EQ(OnCard("put '" + (temp / "data") + "' /data").code, 0);
+    ASSERT_EQ(OnCard("get /data '" + (temp / "copy") + "'").code, 0);
+    ASSERT_EQ(temp.Read("copy"), std::string(3000, 'd'));
+    std::filesystem::remove(temp / "copy");
+    std::string bytes = temp.Read("card.ps2");
+    std::memcpy(&bytes[d.at], d.bytes, 4);
+    temp.Write("card.ps2", bytes);
+    const ToolRun run = OnCard("get /data '" + (temp / "copy") + "'");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("get: /data: the file is damaged"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(temp / "copy"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "copy.kestrel-part"));
+  }
+}
+
+
+// The space check counts the cluster the folder grows by: a file as large as df says
+// does not fit beside its new entry, and a put that fails leaves no entry.
+TEST_F(CardToolTest, PutCountsTheFoldersGrowthAndLeavesNothingWhenItFails) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  const long long free = std::stoll(OnCard("df").out);
+  temp.Write("full", std::string(static_cast<size_t>(free), 'f'));
+  const ToolRun run = OnCard("put '" + (temp / "full") + "' /full");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("not enough free space"), std::string::npos) << run.err;
+  EXPECT_EQ(OnCard("ls").out, "");
+  EXPECT_EQ(std::stoll(OnCard("df").out), free);
+  temp.Write("fits", std::string(static_cast<size_t>(free - 1024), 'f'));
+  EXPECT_EQ(OnCard("put '" + (temp / "fits") + "' /fits").code, 0);
+  EXPECT_EQ(std::stoll(OnCard("df").out), 0);
+  EXPECT_EQ(OnCard("check").code, 0);
+}
+
+// Formatting again would lose every file: a formatted card is refused without --force.
+TEST_F(CardToolTest, FormatRefusesAFormattedCardWithoutForce) {
+  ASSERT_EQ(OnCard("format").code, 0);
+  ASSERT_EQ(OnCard("mkdir /SAVE").code, 0);
+  const ToolRun again = OnCard("format");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("already holds a formatted card"), std::string::npos) << again.err;
+  EXPECT_NE(OnCard("ls").out.find("\tSAVE\n"), std::string::npos);
+  EXPECT_EQ(OnCard("format --force").code, 0);
+  EXPECT_EQ(OnCard("ls").out, "");
+  EXPECT_EQ(OnCard("format --bogus").code, 2);
+}
+
 }  // namespace

@@ -13,12 +13,16 @@
 #include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
 #include "console/tools/hdd_files.h"
+#include "console/tools/image_open_error.h"
+#include "iop/apadisk/apa_cache.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
+#include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
+#include "main/hddman/game_info_client.h"
 
 namespace {
 
@@ -44,9 +48,17 @@ const char kUsage[] =
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     rename a partition (at most 31 characters)\n"
     "  expand NAME SIZE   add a sub-partition of SIZE to a partition\n"
+    "  games              one installed game per line, tab-separated: partition name,\n"
+    "                     title, start-up file, DVD or CD, size in MB (partitions of\n"
+    "                     type 0x1337 with the installer's game header)\n"
+    "  retitle NAME TITLE give the game in partition NAME a new title (at most 63\n"
+    "                     characters)\n"
     "  check              report broken links, bad checksums, overlaps, misaligned\n"
     "                     partitions and unfinished journal writes, one per line,\n"
     "                     without changing anything; exit status 0 only for a clean disk\n";
+
+constexpr uint32_t kGamePartitionMode = 0x1337;
+constexpr size_t kGameTitleMax = 63;
 
 int Fail(const char* what, int code) {
   const char* reason = "failed";
@@ -93,6 +105,20 @@ int StartModule(const char* name, std::vector<std::string> args) {
 
 int Devctl(int cmd) { return iomanX_devctl("hdd0:", cmd, nullptr, 0, nullptr, 0); }
 
+// "1 GiB", "37.3 GiB", "128 MiB".
+std::string SizeInUnits(uint64_t sectors) {
+  const double mib = static_cast<double>(sectors) * 512 / (1 << 20);
+  const bool gib = mib >= 1024;
+  const double value = gib ? mib / 1024 : mib;
+  char text[32];
+  const bool whole = value == static_cast<double>(static_cast<uint64_t>(value));
+  std::snprintf(text, sizeof text, whole ? "%.0f %s" : "%.1f %s", value, gib ? "GiB" : "MiB");
+  return text;
+}
+
+// The system partitions a format writes end at 2 GiB (__common, 1 GiB, from 1 GiB on).
+constexpr uint32_t kFormatSectors = 0x400000;
+
 std::string PartitionPath(const char* name) { return std::string("hdd0:") + name; }
 
 int List() {
@@ -126,7 +152,17 @@ int Check() {
 }
 
 int MakePartition(const char* name, const char* size) {
-  if (ApaSizeFromName(size) == 0) return Fail("mkpart", -IO_EINVAL);
+  const uint32_t sectors = ApaSizeFromName(size);
+  if (sectors == 0) return Fail("mkpart", -IO_EINVAL);
+  const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
+  const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
+  if (sectors > maximum || sectors > total) {
+    const uint32_t limit = sectors > total ? total : maximum;
+    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than %s (%u sectors, %s)\n", size,
+                 sectors > total ? "the whole disk" : "the disk's maximum partition size", limit,
+                 SizeInUnits(limit).c_str());
+    return 1;
+  }
   iox_stat_t stat;
   if (iomanX_getstat(PartitionPath(name).c_str(), &stat) == 0) return Fail("mkpart", -IO_EEXIST);
   const std::string path = PartitionPath(name) + "," + size;
@@ -144,6 +180,106 @@ int Expand(const char* name, const char* size) {
                                static_cast<unsigned>(std::strlen(size) + 1), nullptr, 0);
   iomanX_close(fd);
   return rc < 0 ? Fail("expand", rc) : 0;
+}
+
+// What a game-information result means, for the messages of games and retitle.
+std::string GameInfoProblem(int rc, const char* name) {
+  if (rc == -1) return "the disk could not be read";
+  if (rc == -2) return "out of memory";
+  if (rc == -3) return std::string("no game partition named ") + name;
+  if (rc >= kGameInfoBrokenChain)
+    return "the partition table is damaged after " + std::to_string(rc - kGameInfoBrokenChain) +
+           " game partition(s)";
+  return "disk error (" + std::to_string(rc) + ")";
+}
+
+struct GamePartitionEntry {
+  std::string name;
+  unsigned long long sizeMb = 0;
+};
+
+// The main game partitions in table order, each with its sub-partitions' sizes added.
+int ListGamePartitions(std::vector<GamePartitionEntry>* games) {
+  const int fd = iomanX_dopen("hdd0:");
+  if (fd < 0) return fd;
+  iox_dirent_t entry;
+  int rc;
+  while ((rc = iomanX_dread(fd, &entry)) > 0) {
+    if (entry.stat.mode != kGamePartitionMode) continue;
+    entry.name[sizeof entry.name - 1] = '\0';
+    const unsigned long long mb =
+        ((static_cast<unsigned long long>(entry.stat.hisize) << 32) | entry.stat.size) >> 20;
+    GamePartitionEntry* known = nullptr;
+    for (GamePartitionEntry& game : *games)
+      if (game.name == entry.name) known = &game;
+    if (known == nullptr) games->push_back({entry.name, mb});
+    else known->sizeMb += mb;
+  }
+  iomanX_dclose(fd);
+  return rc;
+}
+
+int StartGameInfo() {
+  if (StartModule("gameinfo", {}) != 0 || BindGameInfo() != 0) {
+    std::fprintf(stderr, "kestrel hdd: the game-information module did not start\n");
+    return 1;
+  }
+  return 0;
+}
+
+int Games() {
+  std::vector<GamePartitionEntry> games;
+  const int listed = ListGamePartitions(&games);
+  if (listed < 0) return Fail("games", listed);
+  if (games.empty()) return 0;
+  if (StartGameInfo() != 0) return 1;
+  int status = 0;
+  for (const GamePartitionEntry& game : games) {
+    GameInfo info;
+    const int rc = HdlGetGameInfo(game.name.c_str(), &info);
+    if (rc != 0) {
+      std::fprintf(stderr, "kestrel hdd: games: %s: %s\n", game.name.c_str(), GameInfoProblem(rc, game.name.c_str()).c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s\t%s\t%s\t%s\t%llu\n", info.partitionName, info.title, info.startup,
+                info.dvd == 1 ? "DVD" : "CD", game.sizeMb);
+  }
+  return status;
+}
+
+int Retitle(const char* name, const char* title) {
+  if (title[0] == '\0' || std::strlen(title) > kGameTitleMax) {
+    std::fprintf(stderr, "kestrel hdd: retitle: a title holds 1 to %d characters\n", static_cast<int>(kGameTitleMax));
+    return 2;
+  }
+  std::vector<GamePartitionEntry> games;
+  const int listed = ListGamePartitions(&games);
+  if (listed < 0) return Fail("retitle", listed);
+  if (StartGameInfo() != 0) return 1;
+  GameInfo target;
+  int rc = HdlGetGameInfo(name, &target);
+  if (rc != 0) {
+    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
+    return 1;
+  }
+  // The module finds the game to rename by its title: with two games of one title it
+  // could rename the other one.
+  for (const GamePartitionEntry& game : games) {
+    GameInfo other;
+    if (game.name == name || HdlGetGameInfo(game.name.c_str(), &other) != 0) continue;
+    if (std::strcmp(other.title, target.title) == 0 || std::strcmp(other.title, title) == 0) {
+      std::fprintf(stderr, "kestrel hdd: retitle: partition %s has the title \"%s\" too\n", game.name.c_str(),
+                   other.title);
+      return 1;
+    }
+  }
+  rc = HdlRenameGame(target.title, title);
+  if (rc != 0) {
+    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
+    return 1;
+  }
+  return 0;
 }
 
 int Run(const std::string& image, const std::string& command, int argc, char** argv) {
@@ -172,19 +308,27 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 0;
   }
   static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
-                                          "rename", "expand", "check"};
+                                          "rename", "expand", "check", "games", "retitle"};
   bool known = IsHddFilesCommand(command, argc, argv);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kUsage);
     return 2;
   }
-  if (AtaAttachImage(0, image) != 0) {
-    std::fprintf(stderr, "kestrel hdd: cannot open the image %s\n", image.c_str());
+  // Commands that only read open the image read-only, so they work on read-only files.
+  const bool readOnly = command == "info" || command == "ls" || command == "check";
+  const int attached = AtaAttachImage(0, image, readOnly);
+  if (attached != 0) {
+    std::fprintf(stderr, "kestrel hdd: cannot open the image %s: %s\n", image.c_str(),
+                 ImageOpenReason(attached));
     return 1;
   }
   if (command == "check" && !IsHddFilesCommand(command, argc, argv)) return need(0) ? Check() : 2;
-  if (StartModule("atad_driver", {}) != 0 || StartModule("hdd_driver", {"-o", "4", "-n", "20"}) != 0) {
+  // The tool's header cache holds the whole table (the console's own start-up keeps 20
+  // buffers), so a change does not reread every header of a large disk.
+  const std::string buffers = std::to_string(kApaMaxCacheBuffers);
+  if (StartModule("atad_driver", {}) != 0 ||
+      StartModule("hdd_driver", {"-o", "4", "-n", buffers.c_str()}) != 0) {
     std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
@@ -192,18 +336,30 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
   if (command == "format") {
     if (!need(0)) return 2;
+    if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
+      std::fprintf(stderr, "kestrel hdd: format: the disk is too small for the system partitions "
+                           "(they need %u sectors, %s)\n", kFormatSectors, SizeInUnits(kFormatSectors).c_str());
+      return 1;
+    }
     const int rc = iomanX_format("hdd0:", nullptr, nullptr, 0);
     return rc < 0 ? Fail("format", rc) : 0;
   }
   if (command == "info") {
     if (!need(0)) return 2;
-    std::printf("total sectors\t%u\n", static_cast<unsigned>(Devctl(kApaDevctlTotalSectors)));
-    std::printf("maximum partition size\t%u\n", static_cast<unsigned>(Devctl(kApaDevctlMaxSectors)));
+    const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
+    const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
+    std::printf("total sectors\t%u (%s)\n", total, SizeInUnits(total).c_str());
+    std::printf("maximum partition size\t%u (%s)\n", maximum, SizeInUnits(maximum).c_str());
+    if (total < kFormatSectors)
+      std::printf("note\tthe disk is too small for the system partitions (%u sectors, %s)\n",
+                  kFormatSectors, SizeInUnits(kFormatSectors).c_str());
     std::printf("format version\t%d\n", Devctl(kApaDevctlFormatVersion));
     std::printf("status\t%d\n", Devctl(kApaDevctlStatus));
     return 0;
   }
   if (command == "ls") return need(0) ? List() : 2;
+  if (command == "games") return need(0) ? Games() : 2;
+  if (command == "retitle") return need(2) ? Retitle(argv[0], argv[1]) : 2;
   if (command == "mkpart") return need(2) ? MakePartition(argv[0], argv[1]) : 2;
   if (command == "rmpart") {
     if (!need(1)) return 2;

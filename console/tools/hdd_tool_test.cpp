@@ -1,9 +1,13 @@
 // The disk command line, run as `kestrel hdd ...` on images made in the test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
+#include "tests/support/game_partition.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -13,8 +17,8 @@ struct Result {
   std::string out;
 };
 
-Result RunHdd(const std::string& arguments) {
-  const std::string command = std::string(KESTREL_BINARY) + " hdd " + arguments + " 2>&1";
+Result RunHdd(const std::string& arguments, const std::string& prefix = "") {
+  const std::string command = prefix + KESTREL_BINARY + " hdd " + arguments + " 2>&1";
   Result result{-1, {}};
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -32,13 +36,13 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
   Result info = RunHdd(image + " info");
   EXPECT_EQ(info.status, 0);
-  EXPECT_NE(info.out.find("total sectors\t78125000\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("total sectors\t78125000 (37.3 GiB)\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("status\t1\n"), std::string::npos);
   EXPECT_EQ(RunHdd(image + " check").status, 1);  // not formatted
 
   ASSERT_EQ(RunHdd(image + " format").status, 0);
   info = RunHdd(image + " info");
-  EXPECT_NE(info.out.find("maximum partition size\t2097152\n"), std::string::npos);
+  EXPECT_NE(info.out.find("maximum partition size\t2097152 (1 GiB)\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("format version\t2\n"), std::string::npos);
   EXPECT_NE(info.out.find("status\t0\n"), std::string::npos);
 
@@ -65,7 +69,8 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
       {" rmpart __common", "not allowed"},
       {" rmpart +NONE", "no such partition"},
       {" mkpart +GAMES 128M", "exists"},
-      {" mkpart +BIG 2G", "invalid name or size"},
+      {" mkpart +BIG 2G", "larger than the disk's maximum partition size (2097152 sectors, 1 GiB)"},
+      {" mkpart +ODD 100M", "invalid name or size"},
       {" rename +GAMES __net", "exists"},
       {" bogus", "unknown command"},
       {" mkpart +X", "takes 2 arguments"},
@@ -79,6 +84,83 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   ASSERT_EQ(RunHdd(image + " rmpart +GAMES").status, 0);
   EXPECT_EQ(RunHdd(image + " ls").out.find("+GAMES"), std::string::npos);
   EXPECT_NE(RunHdd(folder / "missing.img" + " ls").status, 0);
+}
+
+// Below about 34 GB a 64th of the disk is less than 1 GiB: the maximum partition size
+// stays 1 GiB, so the system partitions have their usual sizes and later partitions fit.
+TEST(HddTool, SmallDisksFormatWithTheUsualSystemPartitions) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 3G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  const Result info = RunHdd(image + " info");
+  EXPECT_NE(info.out.find("total sectors\t5859375 (2.8 GiB)\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("maximum partition size\t2097152 (1 GiB)\n"), std::string::npos) << info.out;
+  ASSERT_EQ(RunHdd(image + " mkpart +A 128M").status, 0);
+  const Result ls = RunHdd(image + " ls");
+  EXPECT_EQ(ls.out,
+            "__mbr\t0x0001\t0\t0\t262144\t0\n"
+            "__net\t0x0100\t0\t262144\t262144\t0\n"
+            "__system\t0x0100\t0\t524288\t524288\t0\n"
+            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\n"
+            "__common\t0x0100\t0\t2097152\t2097152\t0\n"
+            "+A\t0x0100\t0\t4194304\t262144\t0\n");
+  EXPECT_EQ(RunHdd(image + " check").status, 0);
+  const Result big = RunHdd(image + " mkpart +B 1G");
+  EXPECT_EQ(big.status, 1);
+  EXPECT_NE(big.out.find("no room left on the disk"), std::string::npos) << big.out;
+
+  // A 1 GB disk cannot hold the system partitions, and says so.
+  const std::string tiny = folder / "tiny.img";
+  ASSERT_EQ(RunHdd(tiny + " create 1G").status, 0);
+  const Result format = RunHdd(tiny + " format");
+  EXPECT_EQ(format.status, 1);
+  EXPECT_NE(format.out.find("the disk is too small for the system partitions (they need 4194304 sectors, 2 GiB)"),
+            std::string::npos)
+      << format.out;
+  EXPECT_NE(RunHdd(tiny + " info").out.find("too small for the system partitions"), std::string::npos);
+}
+
+// A listing stops at damage in the chain: it says so and fails.
+TEST(HddTool, ListingABrokenChainFails) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  // Destroy the magic of "__system" (sector 0x80000), reached from "__net".
+  std::FILE* file = std::fopen(image.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0x80000L * 512 + 4, SEEK_SET);
+  std::fputc(0, file);
+  std::fclose(file);
+  const Result ls = RunHdd(image + " ls");
+  EXPECT_EQ(ls.status, 1) << ls.out;
+  EXPECT_NE(ls.out.find("__net\t"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("kestrel hdd: ls: disk error or damaged partition table"), std::string::npos) << ls.out;
+}
+
+// Reading commands work on a read-only image; an image that cannot be opened is named
+// with the reason.
+TEST(HddTool, ReadOnlyImagesAndReasonsForNotOpening) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  // Root may write any file: the commands then run as an unprivileged user.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const char* command : {" info", " ls", " check"}) {
+    const Result r = RunHdd(image + command, asUser);
+    EXPECT_EQ(r.status, 0) << command << ": " << r.out;
+  }
+  const Result denied = RunHdd(image + " format", asUser);
+  EXPECT_NE(denied.out.find(": permission denied"), std::string::npos) << denied.out;
+  const Result missing = RunHdd(folder / "missing.img" + " info");
+  EXPECT_NE(missing.out.find("cannot open the image " + (folder / "missing.img") + ": missing"), std::string::npos)
+      << missing.out;
+  const Result isFolder = RunHdd(folder.path + " ls");
+  EXPECT_NE(isFolder.out.find(": a folder, not a file"), std::string::npos) << isFolder.out;
 }
 
 std::string ReadAt(const std::string& path, long offset, size_t length) {
@@ -117,6 +199,54 @@ TEST(HddTool, HelpDocumentsTheCommands) {
   for (const char* word : {"create SIZE", "format", "info", "ls", "mkpart NAME SIZE", "rmpart NAME",
                            "rename OLD NEW", "expand NAME SIZE", "check"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+TEST(HddTool, ListsAndRetitlesInstalledGames) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  EXPECT_EQ(RunHdd(image + " games").out, "");  // no games: nothing listed
+  ASSERT_EQ(RunHdd(image + " mkpart PP.HDL.ONE 256M").status, 0);
+  ASSERT_EQ(RunHdd(image + " expand PP.HDL.ONE 128M").status, 0);
+  ASSERT_EQ(RunHdd(image + " mkpart +DATA 128M").status, 0);
+  ASSERT_EQ(RunHdd(image + " mkpart PP.HDL.TWO 128M").status, 0);
+  ASSERT_NE(game_disk::MakeGamePartition(image, "PP.HDL.ONE", {"Racing Day", "SLUS_201.23", 0x14}), 0u);
+  ASSERT_NE(game_disk::MakeGamePartition(image, "PP.HDL.TWO", {"Puzzle Night", "SCES_512.34", 0x12}), 0u);
+  Result games = RunHdd(image + " games");
+  EXPECT_EQ(games.status, 0);
+  EXPECT_EQ(games.out,
+            "PP.HDL.ONE\tRacing Day\tSLUS_201.23\tDVD\t384\n"
+            "PP.HDL.TWO\tPuzzle Night\tSCES_512.34\tCD\t128\n");
+
+  ASSERT_EQ(RunHdd(image + " retitle PP.HDL.TWO 'Puzzle Morning'").status, 0);
+  games = RunHdd(image + " games");
+  EXPECT_NE(games.out.find("PP.HDL.TWO\tPuzzle Morning\tSCES_512.34\tCD\t128\n"), std::string::npos) << games.out;
+  EXPECT_EQ(RunHdd(image + " check").status, 0);
+
+  struct Failure {
+    const char* arguments;
+    const char* message;
+  } failures[] = {
+      {" retitle +DATA X", "no game partition named +DATA"},
+      {" retitle PP.HDL.ONE 'Puzzle Morning'", "partition PP.HDL.TWO has the title \"Puzzle Morning\" too"},
+      {" retitle PP.HDL.ONE ''", "a title holds 1 to 63 characters"},
+      {" retitle PP.HDL.ONE", "takes 2 arguments"},
+  };
+  for (const Failure& f : failures) {
+    const Result r = RunHdd(image + f.arguments);
+    EXPECT_NE(r.status, 0) << f.arguments;
+    EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
+  }
+  const Result tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(64, 'x'));
+  EXPECT_NE(tooLong.out.find("a title holds 1 to 63 characters"), std::string::npos) << tooLong.out;
+
+  // A header after the first game that counts more sub-partitions than its table holds.
+  game_disk::SetHeaderWord(image, "PP.HDL.TWO", 0x4C, 1000);
+  games = RunHdd(image + " games");
+  EXPECT_NE(games.status, 0);
+  EXPECT_NE(games.out.find("the partition table is damaged after 1 game partition(s)"), std::string::npos)
+      << games.out;
 }
 
 }  // namespace

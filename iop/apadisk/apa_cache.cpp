@@ -10,15 +10,25 @@
 
 namespace {
 
-ApaCacheBuffer* Find(ApaCache& cache, int unit, uint32_t sector) {
-  for (ApaCacheBuffer& buffer : cache.buffers)
-    if (buffer.valid && buffer.unit == unit && buffer.sector == sector) return &buffer;
-  return nullptr;
+uint64_t KeyOf(int unit, uint32_t sector) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(unit)) << 32) | sector;
 }
 
-// The head of the free list: the unreferenced buffer released longest ago. A changed
-// buffer is never reused before it is written.
+ApaCacheBuffer* Find(ApaCache& cache, int unit, uint32_t sector) {
+  const auto found = cache.index.find(KeyOf(unit, sector));
+  return found == cache.index.end() ? nullptr : found->second;
+}
+
+void Forget(ApaCache& cache, ApaCacheBuffer& buffer) {
+  if (buffer.valid) cache.index.erase(KeyOf(buffer.unit, buffer.sector));
+  buffer.valid = false;
+}
+
+// A buffer not made yet while the cache has room; else the head of the free list: the
+// unreferenced buffer released longest ago. A changed buffer is never reused before it
+// is written.
 ApaCacheBuffer* TakeFree(ApaCache& cache) {
+  if (cache.buffers.size() < cache.capacity) return &cache.buffers.emplace_back();
   ApaCacheBuffer* best = nullptr;
   bool sawDirty = false;
   for (ApaCacheBuffer& buffer : cache.buffers) {
@@ -37,7 +47,9 @@ ApaCacheBuffer* TakeFree(ApaCache& cache) {
   return best;
 }
 
-ApaCacheBuffer* Claim(ApaCacheBuffer* buffer, int unit, uint32_t sector, bool dirty) {
+ApaCacheBuffer* Claim(ApaCache& cache, ApaCacheBuffer* buffer, int unit, uint32_t sector, bool dirty) {
+  Forget(cache, *buffer);
+  cache.index[KeyOf(unit, sector)] = buffer;
   buffer->unit = unit;
   buffer->sector = sector;
   buffer->refs = 1;
@@ -56,7 +68,9 @@ void RecordErrorSector(const ApaDisk& disk, uint32_t sector) {
 }  // namespace
 
 void ApaCacheInit(ApaCache& cache, int count) {
-  cache.buffers.assign(static_cast<size_t>(std::max(count, 1)), ApaCacheBuffer{});
+  cache.buffers.clear();
+  cache.index.clear();
+  cache.capacity = static_cast<size_t>(std::max(count, 1));
   cache.releaseCount = 0;
 }
 
@@ -71,7 +85,7 @@ ApaCacheBuffer* ApaCacheGet(ApaCache& cache, const ApaDisk& disk, uint32_t secto
     return nullptr;
   }
   uint8_t bytes[kApaHeaderSize];
-  buffer->valid = false;
+  Forget(cache, *buffer);
   if (static_cast<uint64_t>(sector) + kApaHeaderSectors > disk.totalSectors) {
     *error = -IO_EIO;
     return nullptr;
@@ -92,7 +106,7 @@ ApaCacheBuffer* ApaCacheGet(ApaCache& cache, const ApaDisk& disk, uint32_t secto
     return nullptr;
   }
   ApaHeaderFromBytes(bytes, buffer->header);
-  return Claim(buffer, disk.unit, sector, false);
+  return Claim(cache, buffer, disk.unit, sector, false);
 }
 
 ApaCacheBuffer* ApaCacheGetNew(ApaCache& cache, const ApaDisk& disk, uint32_t sector, int* error) {
@@ -107,7 +121,7 @@ ApaCacheBuffer* ApaCacheGetNew(ApaCache& cache, const ApaDisk& disk, uint32_t se
     return nullptr;
   }
   ApaClearHeader(buffer->header, sector);
-  return Claim(buffer, disk.unit, sector, true);
+  return Claim(cache, buffer, disk.unit, sector, true);
 }
 
 void ApaCacheRelease(ApaCache& cache, ApaCacheBuffer* buffer) {
@@ -147,14 +161,14 @@ void ApaCacheDiscardChanges(ApaCache& cache, int unit) {
   for (ApaCacheBuffer& buffer : cache.buffers) {
     if (buffer.unit == unit && buffer.dirty) {
       buffer.dirty = false;
-      buffer.valid = false;
+      Forget(cache, buffer);
     }
   }
 }
 
 void ApaCacheInvalidate(ApaCache& cache, int unit) {
   for (ApaCacheBuffer& buffer : cache.buffers)
-    if (buffer.unit == unit && buffer.refs == 0) buffer.valid = false;
+    if (buffer.unit == unit && buffer.refs == 0) Forget(cache, buffer);
 }
 
 void ApaHeld::Drop(ApaCacheBuffer* buffer) {

@@ -1,14 +1,23 @@
-// The header cache: a fixed number of 1024-byte header buffers, each with its disk,
-// sector, reference count and changed flag. Buffers no longer referenced sit on a free
-// list in the order they were released; a miss takes the one released longest ago.
-// Changed buffers reach the disk only through the journal (ApaCacheFlush).
+// The header cache: up to a fixed number of 1024-byte header buffers, each with its disk,
+// sector, reference count and changed flag, made as they are first needed. Buffers no
+// longer referenced sit on a free list in the order they were released; once every
+// buffer exists, a miss takes the one released longest ago. Changed buffers reach the
+// disk only through the journal (ApaCacheFlush). Lookups go through an index, so a cache
+// that holds a whole table of thousands of partitions stays fast.
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "iop/apadisk/apa_disk.h"
 #include "iop/apadisk/apa_header.h"
+
+// The most buffers "-n" may ask for: a header per 128 MB partition of a 2 TB disk fits
+// (the disk tool asks for that many, so it walks a whole table without rereading it).
+constexpr int kApaMaxCacheBuffers = 65536;
 
 struct ApaCacheBuffer {
   ApaHeader header;
@@ -21,7 +30,9 @@ struct ApaCacheBuffer {
 };
 
 struct ApaCache {
-  std::vector<ApaCacheBuffer> buffers;
+  std::deque<ApaCacheBuffer> buffers;  // a deque: buffers never move once made
+  size_t capacity = 1;
+  std::unordered_map<uint64_t, ApaCacheBuffer*> index;  // (unit, sector) of valid buffers
   uint64_t releaseCount = 0;
   unsigned failedWriteBackUnits = 0;  // bit per unit: its last write-back failed
 };

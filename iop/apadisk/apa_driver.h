@@ -27,6 +27,7 @@ struct ApaOpenFile {
   ApaSubEntry parts[kApaMaxSubs + 1];
   uint32_t nextSector = 0;  // folder: the header the next read returns
   bool atEnd = false;
+  int readError = 0;  // folder: why the read-ahead stopped (0 at the chain's end)
 };
 
 struct ApaDriver {

@@ -209,6 +209,9 @@ uint32_t ApaMaxPartitionSize(uint32_t totalSectors) {
   if (base == 0) return 0;
   uint64_t size = 1;
   while (size < base) size <<= 1;
+  // Below about 34 GB a 64th of the disk would give system partitions smaller than the
+  // smallest partition (and than other disk tools accept): 1 GiB is the floor.
+  if (size < kApaMaxPartitionFloor) size = kApaMaxPartitionFloor;
   return size > 0x80000000ull ? 0x80000000u : static_cast<uint32_t>(size);
 }
 

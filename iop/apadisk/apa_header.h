@@ -9,6 +9,7 @@ constexpr uint32_t kApaHeaderSize = 1024;  // two sectors
 constexpr uint32_t kApaHeaderSectors = 2;
 constexpr uint32_t kApaMagic = 0x00415041;  // "APA\0"
 constexpr uint32_t kApaMinPartitionSize = 0x40000;  // sectors, 128 MB
+constexpr uint32_t kApaMaxPartitionFloor = 0x200000;  // sectors, 1 GiB: the least maximum size
 constexpr uint32_t kApaHeaderVersion = 0x201;
 constexpr uint32_t kApaFormatVersion = 2;
 constexpr int kApaMaxSubs = 64;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "console/clock.h"
 
@@ -47,6 +48,30 @@ TEST(ApaHeader, CheckTellsWhatIsWrong) {
   EXPECT_EQ(ApaCheckHeaderBytes(zero, 0), ApaHeaderCheck::BadIdentification);
 }
 
+// The checksum pinned on a header whose sum was worked out by hand: the wrapping sum
+// of the 255 words at 0x004 to 0x3FC, the checksum word itself left out.
+TEST(ApaHeader, ChecksumOfAHandMadeHeader) {
+  uint8_t bytes[kApaHeaderSize] = {};
+  const std::pair<unsigned, uint32_t> words[] = {
+      {0x000, 0xDEADBEEF},  // the stored checksum: not part of the sum
+      {0x004, 0x00415041},  // magic
+      {0x008, 0x00040000},  // next
+      {0x00C, 0x00000123},  // prev
+      {0x010, 0x656E5F5F},  // "__ne"
+      {0x014, 0x00000074},  // "t"
+      {0x040, 0x00040000},  // start
+      {0x044, 0x00040000},  // length
+      {0x048, 0x00000100},  // type 0x100, flags 0
+      {0x3FC, 0xFFFFFFFF},  // the last word counted: makes the sum wrap
+  };
+  for (const auto& [offset, value] : words) ApaPut32(bytes + offset, value);
+  // 0x00415041 + 0x40000 + 0x123 + 0x656E5F5F + 0x74 + 0x40000 + 0x40000 + 0x100 = 0x65BBB237,
+  // and 0xFFFFFFFF takes one off.
+  EXPECT_EQ(ApaChecksum(bytes), 0x65BBB236u);
+  ApaPut32(bytes, 0x65BBB236u);
+  EXPECT_EQ(ApaCheckHeaderBytes(bytes, 0x40000), ApaHeaderCheck::Valid);
+}
+
 TEST(ApaHeader, IdentificationIsTheConsoleText) {
   EXPECT_EQ(std::memcmp(ApaIdentification(), "Sony Computer Entertainment Inc.", 32), 0);
 }
@@ -54,7 +79,10 @@ TEST(ApaHeader, IdentificationIsTheConsoleText) {
 TEST(ApaHeader, SizesAndNames) {
   struct Case {
     uint32_t total, max;
-  } cases[] = {{78165360, 0x200000}, {0x1000000, 0x40000}, {0x1000040, 0x80000}, {0x1000001, 0x40000}, {63, 0}};
+  } cases[] = {// a 64th of the disk rounded up to a power of two, but never below 1 GiB
+               {78165360, 0x200000}, {0x8000000, 0x200000}, {0x8000040, 0x400000},
+               {0x10000000, 0x400000}, {0x20000000, 0x800000}, {0xFFFFFFFF, 0x4000000},
+               {0x1000000, 0x200000}, {0x5969000, 0x200000}, {0x1DCD65, 0x200000}, {63, 0}};
   for (const Case& c : cases) EXPECT_EQ(ApaMaxPartitionSize(c.total), c.max) << c.total;
   EXPECT_EQ(ApaSizeFromName("128M"), 0x40000u);
   EXPECT_EQ(ApaSizeFromName("1G"), 0x200000u);

@@ -201,12 +201,14 @@ int DeviceDread(iop_file_t* file, iox_dirent_t* entry) {
   ApaOpenFile* slot = SlotOf(file);
   if (slot == nullptr) return -IO_EBADF;
   if (!slot->folder) return -IO_ENOTDIR;
-  if (slot->atEnd) return 0;
+  // Damage found while reading ahead is reported by the read after the last entry.
+  if (slot->atEnd) return slot->readError;
   const ApaDisk& disk = driver.disks[slot->unit];
   int error = 0;
   ApaCacheBuffer* current = ApaCacheGet(driver.cache, disk, slot->nextSector, &error);
   if (current == nullptr) {
     slot->atEnd = true;
+    slot->readError = error;
     return error;
   }
   if (current->header.length == 0) {
@@ -231,6 +233,7 @@ int DeviceDread(iop_file_t* file, iox_dirent_t* entry) {
   ApaCacheRelease(driver.cache, current);
   if (next == nullptr) {
     slot->atEnd = true;
+    slot->readError = error;
   } else {
     slot->nextSector = next->sector;
     ApaCacheRelease(driver.cache, next);
@@ -441,7 +444,7 @@ int ApadiskEntry(int argc, char** argv) {
       }
       const long value = std::strtol(argv[++i], nullptr, 10);
       if (option[1] == 'o' && value >= 1 && value <= 32) maxOpen = static_cast<int>(value);
-      if (option[1] == 'n' && value > 3 && value <= 4096) buffers = static_cast<int>(value);
+      if (option[1] == 'n' && value > 3 && value <= kApaMaxCacheBuffers) buffers = static_cast<int>(value);
     }
   }
   iop_printf("apadisk: max open = %ld, %d buffers\n", static_cast<long>(maxOpen), buffers);

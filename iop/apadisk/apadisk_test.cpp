@@ -40,8 +40,10 @@ TEST_F(HddImageTest, StartsOnAnUnformattedDiskAndFormatsIt) {
   EXPECT_TRUE(Printed("apadisk: max open = 4, 20 buffers\n"));
   EXPECT_TRUE(Printed("apadisk: disk0: 0x04a8b570 sectors, max 0x00200000\n"));
   EXPECT_TRUE(Printed("apadisk: checking log...\n"));
-  EXPECT_TRUE(Printed("apadisk: Error: invalid partition table or version newer than I know.\n") ||
-              Printed("apadisk: drive status 1, format version 00000000\n"));
+  // An unformatted disk holds no header at all (no valid checksum), so it is not
+  // reported as a table of a newer version.
+  EXPECT_FALSE(Printed("apadisk: Error: invalid partition table or version newer than I know.\n"));
+  EXPECT_TRUE(Printed("apadisk: drive status 1, format version 00000000\n"));
   EXPECT_TRUE(Printed("apadisk: driver start.\n"));
   EXPECT_EQ(Devctl(kApaDevctlStatus), 1);
   EXPECT_EQ(iomanX_open("hdd0:__mbr", FIO_O_RDONLY), -IO_ENODEV);

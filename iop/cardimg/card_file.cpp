@@ -222,6 +222,11 @@ int CardOpenFile(CardImage* card, const char* path, int flags, CardFile* file) {
 int CardReadFile(CardImage* card, CardFile* file, uint8_t* buffer, uint32_t length) {
   if (!(file->flags & FIO_O_RDONLY)) return -IO_EBADF;
   if (file->position >= file->size) return 0;
+  // Only a sound chain long enough for the recorded size is read: a chain that loops or
+  // ends early would hand out repeated or missing bytes as the file's contents.
+  const int learned = LearnChain(card, file);
+  if (learned < 0) return learned;
+  if (uint64_t{file->chainClusters} * kCardClusterLen < file->size) return -IO_EIO;
   if (length > file->size - file->position) length = file->size - file->position;
   uint32_t done = 0;
   while (done < length) {

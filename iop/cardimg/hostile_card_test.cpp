@@ -130,7 +130,7 @@ TEST_F(CardFixture, LoopingChainEndsEveryWalk) {
   const uint32_t first = found.ref.entry.cluster;
   CardPut32(FatWord(first + 2), 0x80000000u | first);  // the last cluster leads back
   ASSERT_EQ(Remount(), 0);
-  EXPECT_EQ(Read("/loop").size(), 3000u) << "the size bounds the read";
+  EXPECT_EQ(Read("/loop").size(), 0u) << "a looping chain is refused, not read round again";
   CardFile file;
   ASSERT_EQ(CardOpenFile(card.get(), "/loop", FIO_O_WRONLY | FIO_O_APPEND, &file), 0);
   EXPECT_LT(CardWriteFile(card.get(), &file, reinterpret_cast<const uint8_t*>("x"), 1), 0);
@@ -149,8 +149,9 @@ TEST_F(CardFixture, OutOfRangeAndBrokenChainsStop) {
   CardPut32(FatWord(far.ref.entry.cluster), 0x80000000u | 0x00FFFFFF);
   CardPut32(FatWord(broken.ref.entry.cluster + 1), kFatFree);
   ASSERT_EQ(Remount(), 0);
-  EXPECT_EQ(Read("/far").size(), 1024u);
-  EXPECT_EQ(Read("/broken").size(), 2048u);
+  // A chain that cannot give the recorded size is refused rather than read in part.
+  EXPECT_EQ(Read("/far").size(), 0u);
+  EXPECT_EQ(Read("/broken").size(), 0u);
   const std::vector<std::string> problems = Check();
   EXPECT_TRUE(Mentions(problems, "/far: chain reaches cluster 16777215"));
   EXPECT_TRUE(Mentions(problems, "/broken: chain breaks at cluster"));

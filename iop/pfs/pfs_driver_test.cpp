@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cstring>
+
 #include "tests/support/hdd_image.h"
 
 namespace {
@@ -207,6 +209,30 @@ TEST_F(PfsDriver, DescriptorRules) {
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
   EXPECT_EQ(iomanX_read(fd, buffer, sizeof buffer), -IO_ENODEV);
   iomanX_close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PfsDriver, ChstatSetsTheTimesOfTheFile) {
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  ASSERT_EQ(WriteFile("pfs0:/A", "a"), 1);
+  iox_stat_t stat{};
+  const uint8_t modified[8] = {0, 9, 5, 12, 1, 3, 0xD8, 0x07};  // 2008-03-01 12:05:09
+  const uint8_t accessed[8] = {0, 0, 0, 0, 2, 3, 0xD8, 0x07};   // 2008-03-02 00:00:00
+  std::memcpy(stat.mtime, modified, 8);
+  std::memcpy(stat.atime, accessed, 8);
+  ASSERT_EQ(iomanX_chstat("pfs0:/A", &stat, FIO_CST_AT | FIO_CST_MT), 0);
+  iox_stat_t read{};
+  ASSERT_EQ(iomanX_getstat("pfs0:/A", &read), 0);
+  EXPECT_EQ(std::memcmp(read.mtime, modified, 8), 0);
+  EXPECT_EQ(std::memcmp(read.atime, accessed, 8), 0);
+  // Without the time bits nothing changes.
+  std::memset(stat.mtime, 0, 8);
+  ASSERT_EQ(iomanX_chstat("pfs0:/A", &stat, 0), 0);
+  ASSERT_EQ(iomanX_getstat("pfs0:/A", &read), 0);
+  EXPECT_EQ(std::memcmp(read.mtime, modified, 8), 0);
 }
 
 }  // namespace

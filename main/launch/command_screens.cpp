@@ -1,7 +1,32 @@
 #include "main/launch/command_screens.h"
 
-bool CommandFileBrowser(char*) { return false; }
-bool CommandChooseCnfFile(char*) { return false; }
+#include <cstdio>
+#include <cstring>
+
+#include "main/browser/browse_for_path.h"
+#include "main/browser/browser_state.h"
+#include "main/browser/device_io.h"
+#include "main/config/settings.h"
+#include "main/launch/launch_path.h"
+
+// The file manager opens at its device list. A program inside a card image is started
+// here, while the browser's mount of the image still stands, and the image is unmounted
+// when the start failed; every other program is started by the caller.
+bool CommandFileBrowser(char* chosenPath) {
+  lastBrowsedPath[0] = '\0';
+  if (BrowseForPath(chosenPath, kBrowseFileManager) != 1) return false;
+  if (std::strncmp(chosenPath, "vmc", 3) != 0) return true;
+  LaunchPath(chosenPath);
+  UnmountAllBrowserMounts();
+  return false;
+}
+
+bool CommandChooseCnfFile(char* path) {
+  char chosen[kPathSize];
+  if (BrowseForPath(chosen, kBrowseCnf) != 1) return false;
+  std::snprintf(path, kPathSize, "%s", chosen);
+  return true;
+}
 void CommandHddManager() {}
 void CommandTextEditor() {}
 void CommandJpgViewer() {}

@@ -20,17 +20,18 @@ int CheckDiscType() {
 int CheckDisc() {
   previousRawType = rawType;
   const int recognised = CheckDiscType();
-  shownType = rawType;
-  if (recognised) {
-    // ESR discs pass for video or game DVDs; the probe runs only when the drive's
-    // answer changes, so a disc is probed once per insertion.
-    if (rawType != previousRawType && (rawType == SCECdDVDV || rawType == SCECdPS2DVD)) {
+  // One notion of the inserted disc for every caller (main menu, browser): the shown
+  // type, with its ESR result, lasts until the drive's answer changes, and a disc is
+  // probed once per insertion.
+  if (rawType != previousRawType) {
+    shownType = rawType;
+    if (recognised && (rawType == SCECdDVDV || rawType == SCECdPS2DVD)) {
       LoadDiscProbeModule();
       const int esr = CheckEsrDisc();
       EeDebugPrintf("Check_ESR_Disc => %d\n", esr);
       if (esr > 0) shownType = rawType == SCECdPS2DVD ? kDiscEsrOn : kDiscEsrOff;
     }
-    CDVD_Stop();
   }
+  if (recognised) CDVD_Stop();
   return shownType;
 }

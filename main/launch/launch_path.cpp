@@ -5,6 +5,7 @@
 
 #include "loader/elf_image.h"
 #include "main/browser/device_io.h"
+#include "main/browser/device_listers.h"
 #include "main/display/ui_strings.h"
 #include "main/launch/builtin_commands.h"
 #include "main/launch/kst_path.h"
@@ -162,7 +163,7 @@ void LaunchPath(const char* path) {
       formed = true;
     }
   } else if (StartsWith(launchPath, "host:")) {
-    LoadHostDriver();
+    ProbeHost();
     const char* rest = launchPath + 5;
     if (*rest == '/') ++rest;
     std::snprintf(fullPath, sizeof fullPath, "host:%s", rest);

@@ -133,7 +133,7 @@ TEST_F(PlayDiscTest, CheckDiscProbesEachDvdOncePerInsertion) {
   InsertDisc({{"VIDEO_TS/VIDEO_TS.IFO", "ifo"}}, "auto", true);
   EXPECT_EQ(CheckDisc(), kDiscEsrOff);
   EXPECT_STREQ(DiscTypeName(shownType), "ESR DVD (off)");
-  EXPECT_EQ(CheckDisc(), SCECdDVDV);  // same answer: no new probe, the plain type
+  EXPECT_EQ(CheckDisc(), kDiscEsrOff);  // same answer: no new probe, the label stays
   InsertDisc({{"SYSTEM.CNF", "BOOT2 = cdrom0:\\X;1\n"}}, "ps2dvd", true);
   EXPECT_EQ(CheckDisc(), kDiscEsrOn);
   const std::string log = EeDebugText();

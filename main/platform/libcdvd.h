@@ -1,6 +1,8 @@
 // The EE's disc library and the disc file driver's client.
 #pragma once
 
+#include <cstdint>
+
 // Disc types the drive reports (sceCdGetDiskType).
 constexpr int SCECdINoD = 0;           // no disc
 constexpr int SCECdDETCT = 1;          // detecting
@@ -27,5 +29,24 @@ int sceCdGetDiskType();        // one of the types above
 // Disc file driver client.
 int CDVD_Init();
 void CDVD_FlushCache();
+// One record of the directory service: location, size, flags (bit 1: folder) and name.
+struct TocEntry {
+  uint32_t fileLBA;
+  uint32_t fileSize;
+  uint8_t fileProperties;
+  uint8_t padding1[3];
+  char filename[128 + 1];
+  uint8_t padding2[3];
+};
+static_assert(sizeof(TocEntry) == 144);
+constexpr int CDVD_GET_FILES_ONLY = 1;
+constexpr int CDVD_GET_DIRS_ONLY = 2;
+constexpr int CDVD_GET_FILES_AND_DIRS = 3;
+// Lists the disc folder pathname (files, folders or both by inc_dirs; extensions, when
+// not null, keeps files with one of these ";"-separated extensions) into at most
+// req_entries records; the number of records, or -1 when the folder is not there.
+// new_pathname, when not null, receives the folder's path.
+int CDVD_GetDir(const char* pathname, const char* extensions, int inc_dirs, TocEntry tocEntry[],
+                unsigned int req_entries, char* new_pathname);
 // Stops the disc spinning.
 int CDVD_Stop();

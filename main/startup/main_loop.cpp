@@ -121,6 +121,9 @@ void Choose(int key) {
   static char chosen[kPathSize];
   CopyText(chosen, sizeof chosen, KeyPath(key));
   LaunchPath(chosen);
+  // A screen that cleared the message line (the file browser) hands it back to the disc
+  // state, which the next pass writes again with the label it still holds.
+  if (statusMessage[0] == '\0') mainMenu.discSeen = -1;
   if (GuiSkinConfigured()) SelectGuiSkin();
 }
 

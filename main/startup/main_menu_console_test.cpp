@@ -89,8 +89,7 @@ TEST_F(MainMenuConsoleTest, StartDelayThenTheAutomaticEntry) {
   temp.Write("console/mass/APPS/X.ELF", ElfBuilder::Simple("AUTO").Build());
   Run("wait 1000\nlog delay.log\ntap Triangle\nwait 2600\nlog timeout.log\n"
       "wait 4200\nlog last.log\nwait 2000\n");
-  EXPECT_TRUE(HasText(Log("delay.log"), 27, 56, "Init Delay: 1") || HasText(Log("delay.log"), 27, 56, "Init Delay: 2"))
-      << Log("delay.log");
+  EXPECT_TRUE(HasText(Log("delay.log"), 27, 56, "Init Delay: 2")) << Log("delay.log");
   EXPECT_TRUE(HasText(Log("timeout.log"), 27, 56, "TIMEOUT: 5")) << Log("timeout.log");
   EXPECT_TRUE(HasText(Log("timeout.log"), 99, 88, "X")) << Log("timeout.log");  // rows 32 lower
   EXPECT_TRUE(HasText(Log("last.log"), 27, 56, "TIMEOUT: 1")) << Log("last.log");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/browser/device_io.h"
+#include "main/browser/device_listers.h"
 #include "main/config/config_file.h"
 #include "main/config/ip_config.h"
 #include "main/display/ui_strings.h"
@@ -107,7 +108,7 @@ void KestrelStartup(int argc, char** argv) {
     } else if (StartsWith(KestrelDir, "host:")) {
       ReadIpConfig();
       ApplyLoaderPatches();
-      LoadHostDriver();
+      ProbeHost();
     }
   }
   ReadIpConfig();

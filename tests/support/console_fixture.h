@@ -36,6 +36,10 @@ struct ConsoleFixture : ::testing::Test {
     std::snprintf(ipAddress, sizeof ipAddress, "192.168.0.10");
     std::snprintf(ipNetmask, sizeof ipNetmask, "255.255.255.0");
     std::snprintf(ipGateway, sizeof ipGateway, "192.168.0.1");
+    // What the network settings built from them, so that no test sees another's.
+    std::memset(ifConfigArgs, 0, sizeof ifConfigArgs);
+    ifConfigArgsLength = 0;
+    netConfigText[0] = '\0';
     ResetDevHandles();
     ResetPartitionSlots();
     ResetSettings();

@@ -11,7 +11,7 @@
 
 // A picture of width x height whose pixel (x, y) has the colour given by paint.
 template <typename Paint>
-std::string MakeJpeg(int width, int height, Paint paint, int quality = 95) {
+std::string MakeJpeg(int width, int height, Paint paint, int quality = 95, bool progressive = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -25,6 +25,7 @@ std::string MakeJpeg(int width, int height, Paint paint, int quality = 95) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   while (info.next_scanline < info.image_height) {

@@ -1,0 +1,70 @@
+#include "main/browser/card_image_mount.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "main/browser/browser_navigation.h"
+#include "main/browser/device_io.h"
+#include "main/browser/dialogs.h"
+#include "main/display/ui_strings.h"
+#include "main/platform/filexio.h"
+#include "main/startup/modules.h"
+
+namespace {
+
+constexpr int kUiMount = 322;
+
+// The pfs slot each unit's image lies in (-1: not in a partition).
+int imageSlot[2] = {-1, -1};
+
+const char* UnitDevice(int unit) { return unit == 0 ? "vmc0:" : "vmc1:"; }
+
+void ReleaseUnit(int unit) {
+  const int other = 1 - unit;
+  const int slot = imageSlot[unit];
+  if (slot >= 0 && slot < kPartitionSlotCount)
+    partitionSlotReservation[slot] = vmcMounted[other] && imageSlot[other] == slot ? other : -1;
+  imageSlot[unit] = -1;
+  fileXioUmount(UnitDevice(unit));
+  vmcMounted[unit] = 0;
+}
+
+}  // namespace
+
+void CardImagePath(const char* preparedFolder, const char* name, char* out) {
+  std::snprintf(out, kPathSize, "%s%s", preparedFolder, name);
+  if (std::strncmp(out, "host:", 5) != 0) return;
+  // The host driver takes "host:dir\file".
+  if (out[5] == '/') std::memmove(out + 5, out + 6, std::strlen(out + 6) + 1);
+  for (char* c = out; *c != '\0'; ++c)
+    if (*c == '/') *c = '\\';
+}
+
+void MountCardImageFromBrowser(BrowserState& state, int unit) {
+  if (unit < 0 || unit > 1 || state.cursor < 0 || state.cursor >= state.count) return;
+  LoadCardImageModule();
+  if (vmcMounted[unit]) ReleaseUnit(unit);
+
+  char prepared[kPathSize];
+  const int prepareResult = PreparePath(state.path, prepared);
+  const int slot = prepareResult >= 0 && prepareResult < kPartitionSlotCount ? prepareResult : -1;
+  char imagePath[kPathSize];
+  CardImagePath(prepared, state.list[state.cursor].name, imagePath);
+
+  const int result = fileXioMount(UnitDevice(unit), imagePath, 0);
+  if (result < 0) {
+    char text[kPathSize + 96];
+    std::snprintf(text, sizeof text, "\n'%s vmc%d:' for \"%s\"\nResult=%d", UiString(kUiMount), unit, imagePath,
+                  result);
+    AskYesNo(text);
+    state.redraw = true;
+    return;
+  }
+  // While the image is mounted its partition keeps its slot.
+  if (slot >= 0) partitionSlotReservation[slot] = unit;
+  imageSlot[unit] = slot;
+  vmcMounted[unit] = 1;
+  std::snprintf(state.path, sizeof state.path, "%s/", UnitDevice(unit));
+  std::snprintf(state.filter, sizeof state.filter, "*");
+  RequestRefresh(state);
+}

@@ -1,0 +1,48 @@
+#include "main/browser/make_folder.h"
+
+#include "main/browser/device_io.h"
+#include "main/browser/op_paths.h"
+#include "main/config/settings.h"
+#include "main/platform/fileio.h"
+#include "main/platform/filexio.h"
+#include "main/platform/libmc.h"
+
+namespace {
+
+constexpr int kExists = -17;
+
+bool OpensAsFolder(const char* path) {
+  const DevHandle handle = DevOpenDir(path);
+  if (handle < 0) return false;
+  DevCloseDir(handle);
+  return true;
+}
+
+}  // namespace
+
+int MakeFolder(const char* folder, const char* name) {
+  char path[kPathSize];
+  JoinOpPath(path, folder, name);
+  switch (DeviceOfPath(path)) {
+    case OpDevice::Partition:
+      return fileXioMkdir(path, 0777);
+    case OpDevice::CardImage:
+      return OpensAsFolder(path) ? kExists : fileXioMkdir(path, 0777);
+    case OpDevice::MemoryCard: {
+      char inner[kPathSize];
+      PathAfterDevice(path, inner);
+      int command = 0;
+      int result = 0;
+      if (mcMkDir(CardPortOf(path), 0, inner) != 0) return -1;
+      mcSync(MC_WAIT, &command, &result);
+      return result == sceMcResNoEntry ? kExists : result;
+    }
+    case OpDevice::Mass:
+      return fioMkdir(path);
+    case OpDevice::Host:
+      HostSeparators(path);
+      return OpensAsFolder(path) ? kExists : fioMkdir(path);
+    default:
+      return -1;
+  }
+}

@@ -1,0 +1,82 @@
+#include "main/browser/psu_archive.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "main/browser/paste_job.h"
+
+namespace {
+
+int Refuse(char* why, size_t whySize, const char* text, const char* name = "") {
+  std::snprintf(why, whySize, text, name);
+  return -1;
+}
+
+}  // namespace
+
+int ReadPsuMember(DevHandle handle, PsuHeader* header) {
+  uint8_t bytes[kPsuHeaderSize];
+  if (DevRead(handle, bytes, kPsuHeaderSize) != kPsuHeaderSize) return -1;
+  DecodePsuHeader(bytes, header);
+  return 0;
+}
+
+void SkipPsuFill(DevHandle handle, uint32_t size) {
+  const uint32_t fill = PsuFillBytes(size);
+  if (fill != 0) DevSeek(handle, static_cast<int>(fill), FIO_SEEK_CUR);
+}
+
+int CheckPsuArchive(DevHandle handle, long long size, PsuArchive* archive, char* why, size_t whySize) {
+  archive->handle = handle;
+  archive->files = 0;
+  archive->cardBytes = 0;
+  if (size < kPsuHeaderSize || DevSeek(handle, 0, FIO_SEEK_SET) != 0 || ReadPsuMember(handle, &archive->folder) < 0)
+    return Refuse(why, whySize, "not a save archive: shorter than one header");
+  const PsuHeader& folder = archive->folder;
+  if (!PsuIsFolderMember(folder))
+    return Refuse(why, whySize, "not a save archive: its first header is not a folder");
+  if (!IsPlainEntryName(folder.name))
+    return Refuse(why, whySize, "refused: the save's name \"%s\" is not a plain folder name", folder.name);
+  const long long room = (size - kPsuHeaderSize) / kPsuHeaderSize;
+  if (static_cast<long long>(folder.size) > room)
+    return Refuse(why, whySize, "refused: the archive names more members than it can hold");
+
+  long long offset = kPsuHeaderSize;
+  long long entries = 0;
+  for (uint32_t i = 0; i < folder.size; ++i) {
+    PsuHeader member;
+    if (offset + kPsuHeaderSize > size || DevSeek(handle, static_cast<int>(offset), FIO_SEEK_SET) != offset ||
+        ReadPsuMember(handle, &member) < 0)
+      return Refuse(why, whySize, "refused: the archive ends inside a member header");
+    offset += kPsuHeaderSize;
+    ++entries;
+    if (PsuIsDotMember(member)) continue;
+    if (PsuIsFolderMember(member))
+      return Refuse(why, whySize, "refused: member \"%s\" is a folder (saves hold files only)", member.name);
+    if (!IsPlainEntryName(member.name) || std::strcmp(member.name, kAttributeFileName) == 0)
+      return Refuse(why, whySize, "refused: member name \"%s\" is not a plain file name", member.name);
+    if (offset + member.size > size)
+      return Refuse(why, whySize, "refused: member \"%s\" runs past the end of the archive", member.name);
+    offset += static_cast<long long>(member.size) + PsuFillBytes(member.size);
+    ++archive->files;
+    archive->cardBytes += (static_cast<long long>(member.size) + kPsuBlockSize - 1) / kPsuBlockSize * kPsuBlockSize;
+  }
+  // The folder's own entries, two to a cluster ("." and ".." included).
+  const long long folderEntries = entries < 2 ? 2 : entries;
+  archive->cardBytes += (folderEntries + 1) / 2 * kPsuBlockSize;
+  if (DevSeek(handle, kPsuHeaderSize, FIO_SEEK_SET) != kPsuHeaderSize)
+    return Refuse(why, whySize, "the archive cannot be read");
+  return 0;
+}
+
+int OpenPsuArchive(const char* path, PsuArchive* archive, char* why, size_t whySize) {
+  const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
+  if (handle < 0) return Refuse(why, whySize, "%s: cannot open the archive", path);
+  const int size = DevSeek(handle, 0, FIO_SEEK_END);
+  if (CheckPsuArchive(handle, size, archive, why, whySize) < 0) {
+    DevClose(handle);
+    archive->handle = -1;
+    return -1;
+  }
+  return 0;
+}
