@@ -20,6 +20,7 @@ int PfsTransfer(PfsVolume& volume, uint32_t part, uint32_t sector, uint32_t coun
   const int rc = volume.device.transfer(volume.device.context, part, sector, count, buffer, write);
   if (rc != 0) {
     volume.failed = true;
+    PfsNoteDamage(volume);
     return -IO_EIO;
   }
   return 0;
@@ -88,7 +89,10 @@ PfsBlock* PfsGetDescriptor(PfsVolume& volume, const PfsExtent& at, uint32_t magi
 
 // Only the main copy carries the status, as the platform's driver keeps it.
 void PfsNoteDamage(PfsVolume& volume) {
-  if (volume.readOnly || volume.failed || (volume.super.status & kPfsStatusError)) return;
+  if (volume.damageNoted || volume.readOnly) return;
+  volume.damageNoted = true;
+  if (volume.device.markDamaged != nullptr) volume.device.markDamaged(volume.device.context);
+  if (volume.failed || (volume.super.status & kPfsStatusError)) return;
   volume.super.status |= kPfsStatusError;
   uint8_t sector[kPfsSectorSize];
   PfsSuperblockToBytes(volume.super, sector);

@@ -184,6 +184,31 @@ TEST_F(PfsDriver, AFormatOfTheDiskFormatsTheSystemPartitions) {
   }
 }
 
+// A checksum error marks the volume (superblock status) and the partition (disk
+// sector 7 holds its start); a mount that asks for it then refuses the volume.
+TEST_F(PfsDriver, DamageIsRecordedOnTheVolumeAndTheDisk) {
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  ASSERT_EQ(WriteFile("pfs0:/a", "abc"), 3);
+  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  const std::vector<ChainEntry> chain = ReadChain();
+  const auto data = std::find_if(chain.begin(), chain.end(), [](const ChainEntry& e) { return e.id == "+DATA"; });
+  ASSERT_NE(data, chain.end());
+  uint8_t sector[512];
+  ASSERT_EQ(ApaReadSectors(ImageDisk(), data->start + 532 * 16, 1, sector), 0);
+  sector[0x100] ^= 0xFF;  // the first file's inode, zone 532
+  ASSERT_EQ(ApaWriteSectors(ImageDisk(), data->start + 532 * 16, 1, sector), 0);
+
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  EXPECT_EQ(ReadFile("pfs0:/a"), "<-5>");
+  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  ASSERT_EQ(ApaReadSectors(ImageDisk(), 7, 1, sector), 0);
+  EXPECT_EQ(sector[0] | sector[1] << 8 | sector[2] << 16 | static_cast<uint32_t>(sector[3]) << 24, data->start);
+  ASSERT_EQ(ApaReadSectors(ImageDisk(), data->start + 0x2000, 1, sector), 0);
+  EXPECT_EQ(sector[0x0C], 1);  // status bit 0
+  EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 4, nullptr, 0), -IO_EIO);
+  EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+}
+
 TEST_F(PfsDriver, DescriptorRules) {
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
   ASSERT_EQ(WriteFile("pfs0:/a", "abc"), 3);

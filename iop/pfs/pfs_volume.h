@@ -18,6 +18,9 @@ struct PfsBlockDevice {
                   bool write) = nullptr;
   uint32_t parts = 0;
   uint32_t partSectors[kPfsMaxParts] = {};
+  // Tells the partition driver that the partition is damaged (it records it on the
+  // disk); may be null.
+  void (*markDamaged)(void* context) = nullptr;
 };
 
 // One cached 1 KiB metadata block. Dirty blocks stay until the journal commits them;
@@ -44,17 +47,20 @@ struct PfsVolume {
   uint32_t parts = 0;
   bool readOnly = false;
   bool failed = false;  // an I/O error happened: no further access
+  bool damageNoted = false;
   std::vector<PfsPartState> part;
   std::map<uint64_t, std::unique_ptr<PfsBlock>> blocks;
   uint32_t dirtyBlocks = 0;
   uint64_t commits = 0;
 };
 
+constexpr int kPfsMountRefuseErrors = 4;  // mount flag: refuse a volume with an error recorded
+
 // Mount: checks the superblock against the partition set, replays a pending journal
 // before any other metadata is read (in memory only on a read-only mount), formats the
 // bitmaps of sub-partitions added since the last mount and loads the bitmaps.
 // 0, -5 for a volume that is not there or damaged, -5 on an I/O error.
-int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume);
+int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume, int flags = 0);
 // Commits what is pending; the volume stays usable.
 int PfsSync(PfsVolume& volume);
 
@@ -70,7 +76,8 @@ void PfsMarkDirty(PfsVolume& volume, PfsBlock* block);
 // Reads an inode (SEGD) or continuation (SEGI) at the start of a zone and checks its
 // magic, checksum and extent range; null and -5 when it does not hold.
 PfsBlock* PfsGetDescriptor(PfsVolume& volume, const PfsExtent& at, uint32_t magic, int* error);
-// Records in the superblock that a damaged structure was met (the check reports it).
+// Records that a damaged structure or an I/O error was met: the status bit in the
+// superblock (the check reports it) and the partition driver's damage mark.
 void PfsNoteDamage(PfsVolume& volume);
 
 // The journal: seals dirty descriptors, writes their copies to the log, the header with
