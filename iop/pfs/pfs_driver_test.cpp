@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "console/clock.h"
 #include "tests/support/hdd_image.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct PfsDriver : HddImageTest {
   void TearDown() override {
     for (const char* unit : {"pfs0:", "pfs1:", "pfs2:", "pfs3:"}) iomanX_umount(unit);
     DelDrv("pfs");
+    ConsoleFollowHostRtc();
     HddImageTest::TearDown();
   }
   static void MakePartition(const char* path) {
@@ -207,6 +209,21 @@ TEST_F(PfsDriver, DamageIsRecordedOnTheVolumeAndTheDisk) {
   EXPECT_EQ(sector[0x0C], 1);  // status bit 0
   EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 4, nullptr, 0), -IO_EIO);
   EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+}
+
+// Stamps are the console clock's reading, Japan time: 2024-03-04 05:06:07 UTC is
+// stored as 14:06:07 that day.
+TEST_F(PfsDriver, StampsAreTheConsoleClocksJapanTime) {
+  ConsolePinRtc(1709528767);
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  ASSERT_EQ(WriteFile("pfs0:/t", "t"), 1);
+  iox_stat_t stat;
+  ASSERT_EQ(iomanX_getstat("pfs0:/t", &stat), 0);
+  const uint8_t expected[8] = {0x00, 0x07, 0x06, 0x0e, 0x04, 0x03, 0xe8, 0x07};
+  EXPECT_EQ(std::memcmp(stat.mtime, expected, 8), 0);
+  EXPECT_EQ(std::memcmp(stat.ctime, expected, 8), 0);
+  ASSERT_EQ(iomanX_getstat("pfs0:/", &stat), 0);  // the folder that gained the entry
+  EXPECT_EQ(std::memcmp(stat.mtime, expected, 8), 0);
 }
 
 TEST_F(PfsDriver, DescriptorRules) {
