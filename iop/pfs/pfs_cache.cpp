@@ -55,10 +55,25 @@ void PfsMarkDirty(PfsVolume& volume, PfsBlock* block) {
   block->dirty = true;
 }
 
+void PfsSetPartLimits(PfsVolume& volume) {
+  volume.part.resize(volume.parts);
+  for (uint32_t p = 0; p < volume.parts; ++p) {
+    PfsPartState& state = volume.part[p];
+    state.zones = volume.device.partSectors[p] / volume.spz;
+    if (p == 0) {
+      const PfsGeometry geometry = PfsMainGeometry(volume.device.partSectors[0], volume.super.zoneSize);
+      const uint32_t bitmapEnd = kPfsSuperSector / volume.spz + 1 + geometry.bitmapZones;
+      const uint32_t logEnd = volume.super.log.zone + volume.super.log.count;
+      state.firstUsable = logEnd > bitmapEnd ? logEnd : bitmapEnd;
+    } else {
+      state.firstUsable = PfsSubGeometry(volume.device.partSectors[p], volume.super.zoneSize).firstFree;
+    }
+  }
+}
+
 bool PfsExtentInside(const PfsVolume& volume, const PfsExtent& extent) {
   if (extent.count == 0 || extent.sub >= volume.parts) return false;
-  const uint32_t first = extent.sub == 0 ? kPfsSuperSector / volume.spz + 1 : 1;
-  return extent.zone >= first &&
+  return extent.zone >= volume.part[extent.sub].firstUsable &&
          static_cast<uint64_t>(extent.zone) + extent.count <= volume.part[extent.sub].zones;
 }
 

@@ -78,6 +78,7 @@ TEST(PfsHostile, DamagedInodesGiveAnErrorForThatObjectOnly) {
       {"bad checksum", 0x100, 0x12345678, false},
       {"extent past the partition", 0x030, 16380, true},  // slot 1: zone 16380, count 1 from the old bytes
       {"size past the extents", 0x3D8, 10 << 20, true},
+      {"extent over the bitmap and log", 0x030, 513, true},
       {"slot count past the chain", 0x3E4, 500, true},
   };
   for (const auto& c : cases) {

@@ -48,8 +48,7 @@ int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume, int
   if ((flags & kPfsMountRefuseErrors) && (super.status & kPfsStatusError)) return Refuse("Errors recorded; check first");
   volume->spz = super.zoneSize / kPfsSectorSize;
   volume->parts = super.numSubs + 1;
-  volume->part.assign(volume->parts, PfsPartState{});
-  for (uint32_t p = 0; p < volume->parts; ++p) volume->part[p].zones = device.partSectors[p] / volume->spz;
+  PfsSetPartLimits(*volume);
   const uint32_t mainZones = volume->part[0].zones;
   const uint32_t firstZone = kPfsSuperSector / volume->spz + 1;
   if (super.log.sub != 0 || super.log.zone < firstZone ||

@@ -35,6 +35,7 @@ struct PfsBlock {
 
 struct PfsPartState {
   uint32_t zones = 0;
+  uint32_t firstUsable = 0;  // zones before it hold the volume's own structures
   uint32_t bitmapSector = 0;
   uint32_t freeZones = 0;
   std::vector<uint8_t> bitmap;  // one bit per zone, 1 = used (mirrors the on-disk chunks)
@@ -96,9 +97,13 @@ void PfsEmptyLogHeader(uint8_t* header);
 // Zones.
 inline uint32_t PfsZoneSector(const PfsVolume& volume, uint32_t zone) { return zone * volume.spz; }
 inline uint32_t PfsZoneSize(const PfsVolume& volume) { return volume.super.zoneSize; }
-// Whether the extent names zones a file may hold: inside its part, past the main
-// partition's reserved area and superblock zone, never a sub's header zone.
+// Whether the extent names zones a file may hold: inside its part and past the
+// structures of the volume itself.
 bool PfsExtentInside(const PfsVolume& volume, const PfsExtent& extent);
+
+// The zone counts of the parts and where their usable zones start (past the main
+// partition's reserved area, superblock, bitmap and log; past a sub's header and bitmap).
+void PfsSetPartLimits(PfsVolume& volume);
 
 // Bitmaps.
 int PfsLoadBitmaps(PfsVolume& volume);
