@@ -131,6 +131,12 @@ void FillStat(const HostFolderDevice& config, const struct stat& info, iox_stat_
   PutTime(stat->ctime, info.st_ctime, config.yearsSince1900);
   PutTime(stat->atime, info.st_atime, config.yearsSince1900);
   PutTime(stat->mtime, info.st_mtime, config.yearsSince1900);
+  // The file's identity on the host (inode and file system), so that drivers can tell
+  // one file reached through two spellings or two devices.
+  const auto inode = static_cast<uint64_t>(info.st_ino);
+  stat->private_0 = static_cast<uint32_t>(inode & 0xFFFFFFFFu);
+  stat->private_1 = static_cast<uint32_t>(inode >> 32);
+  stat->private_2 = static_cast<uint32_t>(info.st_dev);
 }
 
 // An open folder (dir) or file (fd), with its host path (the rename request needs it).
@@ -313,10 +319,23 @@ int HostRename(iop_file_t* file, const char* oldName, const char* newName) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : ConsoleErrorFromErrno(errno);
 }
 
+// Makes what was written to a file reach the host's disk.
+int HostSync(iop_file_t* file, const char* name, int) {
+  // The I/O manager hands on the whole path given, device name included.
+  const char* colon = std::strchr(name, ':');
+  std::string path;
+  if (!ResolveForFile(file, colon == nullptr ? name : colon + 1, &path)) return UnitError(file);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ConsoleErrorFromErrno(errno);
+  const int rc = ::fsync(fd) == 0 ? 0 : ConsoleErrorFromErrno(errno);
+  ::close(fd);
+  return rc;
+}
+
 iop_device_ops_t hostOps = {
     HostInit,   HostDeinit, nullptr,     HostOpen,    HostClose,  HostRead,   HostWrite,
     HostLseek,  HostIoctl,  HostRemove,  HostMkdir,   HostRmdir,  HostDopen,  HostDclose,
-    HostDread,  HostGetstat, HostChstat, HostRename,  nullptr,    nullptr,    nullptr,
+    HostDread,  HostGetstat, HostChstat, HostRename,  nullptr,    HostSync,   nullptr,
     nullptr,    HostLseek64, nullptr,    nullptr,     nullptr,    nullptr,
 };
 

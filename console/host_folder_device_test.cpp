@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "console/iomanager.h"
 #include "main/platform/fileio.h"
@@ -102,6 +103,27 @@ TEST_F(HostFolderDeviceTest, WritesAndRemovesInsideAndReportsMissingUnits) {
   EXPECT_FALSE(std::filesystem::exists(temp / "box/nofolder"));
   EXPECT_EQ(fileXioOpen("tst1:new.bin", FIO_O_RDONLY), -IO_ENODEV);
   EXPECT_EQ(fileXioOpen("nodevice:x", FIO_O_RDONLY), -IO_ENODEV);
+}
+
+// A file's writes are made durable on request; the request names the file the way the
+// other path calls do, and one outside the folder is refused.
+TEST_F(HostFolderDeviceTest, SyncFlushesAFileInsideTheFolder) {
+  EXPECT_EQ(iomanX_sync("tst:inside.txt", 0), 0);
+  EXPECT_EQ(iomanX_sync("tst0:/sub/deep.txt", 0), 0);
+  EXPECT_EQ(iomanX_sync("tst:missing.txt", 0), -IO_ENOENT);
+  EXPECT_LT(iomanX_sync("tst:../secret.txt", 0), 0);
+}
+
+// Stat results carry the host file's identity: one file through two spellings or links
+// gives the same words, another file others.
+TEST_F(HostFolderDeviceTest, StatCarriesTheFilesIdentity) {
+  iox_stat_t a{}, b{}, c{};
+  ASSERT_EQ(iomanX_getstat("tst:sub/deep.txt", &a), 0);
+  ASSERT_EQ(iomanX_getstat("tst0:shortcut/deep.txt", &b), 0);
+  ASSERT_EQ(iomanX_getstat("tst:inside.txt", &c), 0);
+  EXPECT_NE(a.private_0 | a.private_1, 0u);
+  EXPECT_EQ(std::make_tuple(a.private_0, a.private_1, a.private_2), std::make_tuple(b.private_0, b.private_1, b.private_2));
+  EXPECT_NE(std::make_tuple(a.private_0, a.private_1, a.private_2), std::make_tuple(c.private_0, c.private_1, c.private_2));
 }
 
 TEST(IoManager, ParsesDeviceNamesAndUnits) {

@@ -42,6 +42,8 @@ int HostWriteAt(void* context, uint32_t offset, const void* buffer, uint32_t len
 }
 
 void Eject(McSlot& slot) {
+  // What was written reaches the host's disk before the card leaves (switch-off).
+  if (slot.hostFd >= 0) fsync(slot.hostFd);
   if (slot.hostFd >= 0) close(slot.hostFd);
   slot.hostFd = -1;
   delete slot.card;

@@ -22,6 +22,13 @@ TEST(WindowFrontEnd, ClosingTheWindowEndsTheRunWithExitCodeZero) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A suite started with SIGINT ignored (a background job, nohup) would pass that on
+    // through exec, and the interrupt below would never reach the window.
+    signal(SIGINT, SIG_DFL);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (chdir(temp.path.c_str()) != 0) _exit(100);
     if (freopen(log.c_str(), "w", stdout) == nullptr) _exit(101);
@@ -33,8 +40,19 @@ TEST(WindowFrontEnd, ClosingTheWindowEndsTheRunWithExitCodeZero) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   kill(child, SIGINT);
+  // Bounded: a run that does not end within 20 s is killed and the test fails.
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  pid_t ended = 0;
+  for (int i = 0; i < 400 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the run did not end after the interrupt";
+  }
+  ASSERT_EQ(ended, child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(temp.Read("out.txt").find("kestrel: the window was closed"), std::string::npos)

@@ -18,7 +18,7 @@
 #include "main/browser/entry_listing.h"
 #include "main/browser/get_size.h"
 #include "main/browser/paste_job.h"
-#include "main/browser/save_title.h"
+#include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/icon_maker.h"
 #include "main/display/title_text.h"
@@ -29,6 +29,8 @@ namespace {
 constexpr const char* kImageDevice = "cardimage";
 constexpr int kNewImageBytes = 8650752;       // 8 MiB with spare areas
 constexpr int kNewPlainImageBytes = 8388608;  // 8 MiB without
+// The name a put over an existing file writes the new contents under first.
+constexpr const char* kPutScratchName = "kestrel-put.tmp";
 
 const char kHelp[] =
     "Usage: kestrel card IMAGE COMMAND [ARGS]\n"
@@ -209,6 +211,9 @@ int Get(const std::string& path, const std::string& local) {
   return 0;
 }
 
+// Frees the clusters of deleted entries for good.
+int Clean() { return fileXioDevctl("vmc0:", kVmcDevctlClean, nullptr, 0, nullptr, 0) < 0 ? 1 : 0; }
+
 int Put(const std::string& local, const std::string& path) {
   std::FILE* in = std::fopen(local.c_str(), "rb");
   if (in == nullptr) return Fail("put: %s: cannot open the local file", local.c_str());
@@ -227,31 +232,47 @@ int Put(const std::string& local, const std::string& path) {
   if (BaseName(target).size() > 32)
     return Fail("put: %s: the name is longer than 32 characters", BaseName(target).c_str());
   if (bytes.size() > INT_MAX) return Fail("put: %s: the file is too large", local.c_str());
-  // A file that is replaced gives its clusters back first; a new one takes an entry in
-  // its folder, which grows by a cluster when its last one is full (two entries each).
-  const int freeBytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
-  long long have = freeBytes < 0 ? 0 : freeBytes;
-  long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
+  // The new contents go to a file of their own first: a file that is replaced keeps its
+  // contents until the new ones are whole, so the card needs room for both for a while.
+  // The new entry grows its folder by a cluster when the last one is full (two entries).
   const bool replacing = fileXioGetStat(CardPath(target).c_str(), &stat) == 0;
-  if (replacing && !IsFolder(stat)) have += (stat.size + 1023LL) / 1024 * 1024;
+  if (replacing && IsFolder(stat)) return Fail("put: %s: is a folder", target.c_str());
   const size_t slash = target.find_last_of('/');
   const std::string parent = slash == std::string::npos ? "/" : target.substr(0, slash + 1);
-  if (!replacing && fileXioGetStat(CardPath(parent).c_str(), &stat) == 0 && IsFolder(stat) &&
-      stat.size % 2 == 0)
+  const std::string written = replacing ? parent + kPutScratchName : target;
+  if (replacing && fileXioGetStat(CardPath(written).c_str(), &stat) == 0) {
+    fileXioRemove(CardPath(written).c_str());  // left by a put that was cut short
+    Clean();
+  }
+  const int freeBytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  const long long have = freeBytes < 0 ? 0 : freeBytes;
+  long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
+  if (fileXioGetStat(CardPath(parent).c_str(), &stat) == 0 && IsFolder(stat) && stat.size % 2 == 0)
     need += 1024;
   if (need > have)
-    return Fail("put: %s: not enough free space on the card (%lld bytes needed, %lld free)",
-                target.c_str(), need, have);
-  const int fd = fileXioOpen(CardPath(target).c_str(), FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+    return Fail("put: %s: not enough free space on the card (%lld bytes needed, %lld free%s)",
+                target.c_str(), need, have,
+                replacing ? "; the old file stays until the new one is complete" : "");
+  auto undo = [&]() {  // no half-made entry stays behind
+    fileXioRemove(CardPath(written).c_str());
+    Clean();
+  };
+  const int fd = fileXioOpen(CardPath(written).c_str(), FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
   if (fd < 0) return Fail("put: %s: cannot create the file (is its folder there?)", target.c_str());
   const int put = bytes.empty() ? 0 : fileXioWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
   fileXioClose(fd);
   if (put != static_cast<int>(bytes.size())) {
-    if (!replacing) {  // no half-made entry stays behind
-      fileXioRemove(CardPath(target).c_str());
-      fileXioDevctl("vmc0:", kVmcDevctlClean, nullptr, 0, nullptr, 0);
-    }
+    undo();
     return Fail("put: %s: writing failed", target.c_str());
+  }
+  if (replacing) {
+    const std::string paths = CardPath(written).substr(5) + '\0' + CardPath(target).substr(5) + '\0';
+    if (fileXioDevctl("vmc0:", kVmcDevctlReplace, const_cast<char*>(paths.data()),
+                      static_cast<unsigned>(paths.size()), nullptr, 0) < 0) {
+      undo();
+      return Fail("put: %s: cannot switch to the new contents; the old file is kept", target.c_str());
+    }
+    return Clean();
   }
   return 0;
 }
@@ -267,8 +288,6 @@ int Mkdir(const std::string& path) {
                 path.c_str());
   return 0;
 }
-
-int Clean() { return fileXioDevctl("vmc0:", kVmcDevctlClean, nullptr, 0, nullptr, 0) < 0 ? 1 : 0; }
 
 int Rm(const std::string& path) {
   iox_stat_t stat;
@@ -371,11 +390,9 @@ int Dir() {
   if (ListEntriesOf("vmc0:/", &entries) < 0) return Fail("dir: cannot read the card");
   for (const FileEntry& entry : entries) {
     if (!::IsFolder(entry)) continue;
-    char folder[kPathSize];
-    std::snprintf(folder, sizeof folder, "vmc0:/%s/", entry.name);
-    char title[kSaveTitleSize];
-    char converted[kSaveTitleSize] = "-";
-    if (ReadSaveTitle(folder, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
+    char title[sizeof entry.title];
+    char converted[sizeof entry.title] = "-";
+    if (ReadGameTitle("vmc0:/", entry, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
     std::printf("%s\t%lld\t%s\n", entry.name, static_cast<long long>(EntrySize("vmc0:/", entry)), converted);
   }
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);

@@ -205,4 +205,33 @@ TEST_F(CardToolTest, FormatRefusesAFormattedCardWithoutForce) {
   EXPECT_EQ(OnCard("format --bogus").code, 2);
 }
 
+
+// A put over an existing file writes the new contents beside the old and switches to
+// them once complete: the old file is kept when there is no room for both.
+TEST_F(CardToolTest, PutOverAFileKeepsItUntilTheNewContentsAreComplete) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  temp.Write("old", std::string(3000, 'o'));
+  temp.Write("new", std::string(5000, 'n'));
+  ASSERT_EQ(OnCard("put '" + (temp / "old") + "' /f").code, 0);
+  ASSERT_EQ(OnCard("put '" + (temp / "new") + "' /f").code, 0);
+  ASSERT_EQ(OnCard("get /f '" + (temp / "got") + "'").code, 0);
+  EXPECT_TRUE(temp.Read("got") == std::string(5000, 'n'));
+  const std::string listing = OnCard("ls").out;
+  EXPECT_EQ(listing.find("kestrel-put"), std::string::npos) << listing;
+  EXPECT_EQ(OnCard("check").code, 0);
+
+  // Fill the card but for four clusters: five new ones do not fit beside the old five.
+  const long long free = std::stoll(OnCard("df").out);
+  temp.Write("filler", std::string(static_cast<size_t>(free - 4 * 1024 - 1024), 'x'));
+  ASSERT_EQ(OnCard("put '" + (temp / "filler") + "' /filler").code, 0);
+  ASSERT_EQ(std::stoll(OnCard("df").out), 4 * 1024);
+  temp.Write("newer", std::string(5000, 'm'));
+  const ToolRun full = OnCard("put '" + (temp / "newer") + "' /f");
+  EXPECT_EQ(full.code, 1);
+  EXPECT_NE(full.err.find("the old file stays until the new one is complete"), std::string::npos) << full.err;
+  ASSERT_EQ(OnCard("get /f '" + (temp / "got") + "'").code, 0);
+  EXPECT_TRUE(temp.Read("got") == std::string(5000, 'n'));
+  EXPECT_EQ(OnCard("check").code, 0);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "iop/apadisk/apa_chain.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
+#include "iop/apadisk/apa_journal.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
@@ -71,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = size - offset - 4 < kApaHeaderSize ? size - offset - 4 : kApaHeaderSize;
     std::memcpy(bytes, data + offset + 4, length);
     const uint32_t sector = SectorFrom(data + offset);
-    if (fixChecksums) {
+    if (fixChecksums && sector == 8) {
+      // The journal header has no checksum: its magic is made right instead.
+      ApaPut32(bytes, kApaJournalMagic);
+    } else if (fixChecksums) {
       ApaPut32(bytes + 0x04, kApaMagic);
       if (sector == 0 || sector >= 0x40000) ApaPut32(bytes + 0x40, sector);
       if (sector == 0) std::memcpy(bytes + 0x100, ApaIdentification(), 32);

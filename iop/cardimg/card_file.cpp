@@ -90,6 +90,30 @@ int GrowChain(CardImage* card, CardFile* file, uint32_t count) {
   return 0;
 }
 
+// The file's entry on the card holds its state; another descriptor of the same file may
+// have written, truncated or deleted it since this one last looked. A changed entry is
+// taken over (the chain learned again, the position kept within the size); an entry no
+// longer holding a file refuses the descriptor, whose clusters may belong to others now.
+int FollowEntry(CardImage* card, CardFile* file) {
+  CardDirEntry now;
+  const int rc = CardReadEntry(card, file->entryPlace, &now);
+  if (rc < 0) return rc;
+  if (!CardEntryLive(now) || !CardEntryIsFile(now) || std::strcmp(now.name, file->entry.name) != 0)
+    return -IO_EBADF;
+  if (now.cluster == file->entry.cluster && now.length == file->entry.length) return 0;
+  file->entry = now;
+  file->firstCluster = CardClusterValid(card, now.cluster) ? now.cluster : kCardNoCluster;
+  const uint64_t most = uint64_t{card->sb.allocEnd} * kCardClusterLen;
+  file->size = file->firstCluster == kCardNoCluster ? 0
+               : now.length > most                ? static_cast<uint32_t>(most)
+                                                  : now.length;
+  if (file->position > file->size) file->position = file->size;
+  file->cursorIndex = 0;
+  file->cursorCluster = file->firstCluster;
+  file->chainKnown = false;
+  return 0;
+}
+
 int WriteEntryBack(CardImage* card, CardFile* file) {
   file->entry.length = file->size;
   file->entry.cluster = file->firstCluster;
@@ -221,6 +245,8 @@ int CardOpenFile(CardImage* card, const char* path, int flags, CardFile* file) {
 
 int CardReadFile(CardImage* card, CardFile* file, uint8_t* buffer, uint32_t length) {
   if (!(file->flags & FIO_O_RDONLY)) return -IO_EBADF;
+  const int followed = FollowEntry(card, file);
+  if (followed < 0) return followed;
   if (file->position >= file->size) return 0;
   // Only a sound chain long enough for the recorded size is read: a chain that loops or
   // ends early would hand out repeated or missing bytes as the file's contents.
@@ -244,6 +270,8 @@ int CardReadFile(CardImage* card, CardFile* file, uint8_t* buffer, uint32_t leng
 
 int CardWriteFile(CardImage* card, CardFile* file, const uint8_t* buffer, uint32_t length) {
   if (!(file->flags & FIO_O_WRONLY)) return -IO_EBADF;
+  const int followed = FollowEntry(card, file);
+  if (followed < 0) return followed;
   if (file->flags & FIO_O_APPEND) file->position = file->size;
   if (length == 0) return 0;
   const uint64_t end = uint64_t{file->position} + length;

@@ -198,26 +198,71 @@ int CardFolderEmpty(CardImage* card, const CardFolder& folder) {
   return rc < 0 ? rc : 1;
 }
 
+namespace {
+
+// Folders inside folders deeper than this are taken for a damaged (looping) card.
+constexpr int kCardFolderDepthLimit = 64;
+
+// Marks every live entry of a folder after "." and ".." deleted, the contents of its
+// subfolders first, so that no cluster stays allocated without an entry reaching it.
+int DeleteFolderContents(CardImage* card, const CardEntryRef& folderRef, int depth) {
+  if (depth > kCardFolderDepthLimit) return -IO_EIO;
+  CardFolder folder;
+  int rc = CardFolderOfEntry(card, folderRef, &folder);
+  if (rc < 0) return 0;  // a damaged folder still goes: nothing of it can be read
+  CardFolderCursor cursor;
+  CardCursorStart(folder, &cursor);
+  CardEntryRef ref;
+  while ((rc = CardCursorNext(card, &cursor, folder, &ref)) > 0) {
+    if (ref.index < 2 || !CardEntryLive(ref.entry)) continue;
+    if (CardEntryIsFolder(ref.entry)) {
+      rc = DeleteFolderContents(card, ref, depth + 1);
+      if (rc < 0) return rc;
+    }
+    rc = DeleteEntry(card, ref);
+    if (rc < 0) return rc;
+  }
+  return 0;  // what could be read of a damaged folder was deleted
+}
+
+}  // namespace
+
 int CardRmdir(CardImage* card, const char* path) {
   CardLookupResult found;
   int rc = FindLive(card, path, &found);
   if (rc < 0) return rc;
   if (found.ref.isRoot) return -IO_EBUSY;
   if (!CardEntryIsFolder(found.ref.entry)) return -IO_ENOTDIR;
-  CardFolder folder;
-  rc = CardFolderOfEntry(card, found.ref, &folder);
-  if (rc == 0) {
-    CardFolderCursor cursor;
-    CardCursorStart(folder, &cursor);
-    CardEntryRef ref;
-    while ((rc = CardCursorNext(card, &cursor, folder, &ref)) > 0) {
-      if (ref.index < 2 || !CardEntryLive(ref.entry)) continue;
-      rc = DeleteEntry(card, ref);
-      if (rc < 0) return rc;
-    }
-  }
-  // A damaged folder still goes: what could be read of it was deleted.
+  rc = DeleteFolderContents(card, found.ref, 0);
+  if (rc < 0) return rc;
   return DeleteEntry(card, found.ref);
+}
+
+int CardReplaceContents(CardImage* card, const char* source, const char* target) {
+  CardLookupResult from, to;
+  int rc = FindLive(card, source, &from);
+  if (rc < 0) return rc;
+  rc = FindLive(card, target, &to);
+  if (rc < 0) return rc;
+  if (from.ref.isRoot || to.ref.isRoot || !CardEntryIsFile(from.ref.entry) ||
+      !CardEntryIsFile(to.ref.entry))
+    return -IO_EISDIR;
+  if (from.ref.place.cluster == to.ref.place.cluster && from.ref.place.page == to.ref.place.page)
+    return -IO_EINVAL;
+  // The switch: one entry write gives the target the new chain.
+  CardDirEntry switched = to.ref.entry;
+  switched.cluster = from.ref.entry.cluster;
+  switched.length = from.ref.entry.length;
+  std::memcpy(switched.modified, from.ref.entry.modified, 8);
+  rc = CardWriteEntry(card, to.ref.place, switched);
+  if (rc < 0) return rc;
+  // The source now stands for the old chain, which goes with it.
+  CardEntryRef old = from.ref;
+  old.entry.cluster = to.ref.entry.cluster;
+  old.entry.length = to.ref.entry.length;
+  rc = CardWriteEntry(card, old.place, old.entry);
+  if (rc < 0) return rc;
+  return DeleteEntry(card, old);
 }
 
 int CardRename(CardImage* card, const char* path, const char* newName) {

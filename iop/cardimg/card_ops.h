@@ -17,11 +17,15 @@ int CardChStat(CardImage* card, const char* path, const iox_stat_t* stat, unsign
 // Marks a file deleted: its links lose bit 31, its last cluster becomes free.
 int CardRemove(CardImage* card, const char* path);
 int CardMkdir(CardImage* card, const char* path);
-// Deletes a folder and the live entries in it (their own chains; subfolders' contents
-// are not visited). The root cannot be removed.
+// Deletes a folder and every live entry in it, the contents of its subfolders included.
+// The root cannot be removed.
 int CardRmdir(CardImage* card, const char* path);
 // 1 when a folder holds no live entry besides "." and "..", 0 when it does.
 int CardFolderEmpty(CardImage* card, const CardFolder& folder);
+// Gives the file `target` the contents of the file `source` and deletes the source with
+// the target's former chain: the old contents stay whole until one entry write switches
+// to the new ones (a replace that cannot lose both).
+int CardReplaceContents(CardImage* card, const char* source, const char* target);
 // Gives an entry a new name (the last component of newName); a name already taken by
 // a live entry of the same folder is refused.
 int CardRename(CardImage* card, const char* path, const char* newName);

@@ -9,6 +9,9 @@ constexpr int kVmcDevctlFreeBytes = 0x564D4302;  // devctl: free bytes of the ca
 // devctl: check the card's structure without changing it; the problems go into the
 // reply buffer as lines of text, the result is their number.
 constexpr int kVmcDevctlCheck = 0x564D4304;
+// devctl: the argument holds two card paths, each ending in NUL (source, target): the
+// target file takes the source file's contents, the source goes with the old ones.
+constexpr int kVmcDevctlReplace = 0x564D4305;
 
 // Results of the device.
 constexpr int kVmcFail = -1;

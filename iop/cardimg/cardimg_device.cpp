@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "iop/cardimg/card_handle.h"
 #include "iop/cardimg/cardimg.h"
@@ -24,7 +25,11 @@ struct VmcUnit {
   int fd = -1;             // the image's descriptor; negative when empty
   CardImage* card = nullptr;
   unsigned generation = 0;  // changes with every mount, so stale descriptors are refused
-  std::string image;        // the image's path as mounted, with no '/' behind the device name
+  std::string path;         // the image's path as given to mount
+  std::string image;        // the same path in one spelling (ImageKey)
+  // The image file's identity as its device reports it (host files: inode and file
+  // system), all zero when the device gives none.
+  uint32_t identity[3] = {0, 0, 0};
 };
 
 struct VmcDriver {
@@ -48,21 +53,54 @@ int ImageWrite(void* context, uint32_t offset, const void* buffer, uint32_t leng
   return iomanX_write(fd, buffer, static_cast<int>(length));
 }
 
+// Unmount and switch-off: the image's device is asked to make what was written durable,
+// then the image is closed.
 void CloseUnit(VmcUnit& unit) {
+  if (unit.fd >= 0) iomanX_sync(unit.path.c_str(), 0);
   if (unit.fd >= 0) iomanX_close(unit.fd);
   unit.fd = -1;
   delete unit.card;
   unit.card = nullptr;
+  unit.path.clear();
   unit.image.clear();
+  std::memset(unit.identity, 0, sizeof unit.identity);
   ++unit.generation;
 }
 
-// "mass:/cards/a.ps2" and "mass:cards/a.ps2" name the same file.
+// One spelling for the paths of one file: the device name with its unit number (0 when
+// none is given), and the path without empty, "." and ".." components, so that
+// "mass:/cards/a.ps2", "mass0:cards//./a.ps2" and "mass:x/../cards/a.ps2" agree.
 std::string ImageKey(const char* path) {
-  std::string key = path;
-  const size_t colon = key.find(':');
-  if (colon != std::string::npos && colon + 1 < key.size() && key[colon + 1] == '/') key.erase(colon + 1, 1);
+  const char* colon = std::strchr(path, ':');
+  if (colon == nullptr) return path;
+  const char* digits = path;
+  while (digits < colon && !(*digits >= '0' && *digits <= '9')) ++digits;
+  unsigned unit = 0;
+  for (const char* d = digits; d < colon; ++d) unit = unit * 10 + static_cast<unsigned>(*d - '0');
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = colon + 1;; ++p) {
+    if (*p == '/' || *p == '\0') {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+      if (*p == '\0') break;
+    } else {
+      part += *p;
+    }
+  }
+  std::string key = std::string(path, digits) + std::to_string(unit) + ":";
+  for (size_t i = 0; i < parts.size(); ++i) key += (i > 0 ? "/" : "") + parts[i];
   return key;
+}
+
+bool SameImage(const VmcUnit& unit, const std::string& key, const uint32_t identity[3]) {
+  if (unit.image == key) return true;
+  const bool known = identity[0] != 0 || identity[1] != 0 || identity[2] != 0;
+  return known && std::memcmp(unit.identity, identity, sizeof unit.identity) == 0;
 }
 
 // The common checks; on success *card is the unit's card.
@@ -216,8 +254,15 @@ int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
   // One image on both units would have two caches that do not see each other's changes
   // and hand out the same clusters twice.
   const std::string key = ImageKey(devname);
+  uint32_t identity[3] = {0, 0, 0};
+  iox_stat_t stat;
+  if (iomanX_getstat(devname, &stat) == 0) {
+    identity[0] = stat.private_0;
+    identity[1] = stat.private_1;
+    identity[2] = stat.private_2;
+  }
   for (const VmcUnit& other : driver.units)
-    if (other.fd >= 0 && other.image == key) return kVmcAlreadyMounted;
+    if (other.fd >= 0 && SameImage(other, key, identity)) return kVmcAlreadyMounted;
   const int fd = iomanX_open(devname, FIO_O_RDWR, 0666);
   if (fd < 0) return kVmcCannotOpenImage;
   auto* card = new (std::nothrow) CardImage;
@@ -227,7 +272,9 @@ int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
   }
   unit.fd = fd;
   unit.card = card;
+  unit.path = devname;
   unit.image = key;
+  std::memcpy(unit.identity, identity, sizeof unit.identity);
   ++unit.generation;
   const int size = iomanX_lseek(fd, 0, FIO_SEEK_END);
   const CardImageIo io{&unit.fd, ImageRead, ImageWrite};
@@ -261,7 +308,7 @@ void AppendLine(void* context, const char* line) {
   report->text[report->used] = '\0';
 }
 
-int VmcDevctl(iop_file_t* f, const char*, int cmd, void*, unsigned int, void* buf,
+int VmcDevctl(iop_file_t* f, const char*, int cmd, void* arg, unsigned int arglen, void* buf,
               unsigned int buflen) {
   CardImage* card;
   const int rc = CheckUnit(f->unit, true, &card);
@@ -273,6 +320,13 @@ int VmcDevctl(iop_file_t* f, const char*, int cmd, void*, unsigned int, void* bu
       if (free < 0) return kVmcFail;
       const long long bytes = static_cast<long long>(free) * kCardClusterLen;
       return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+    }
+    case kVmcDevctlReplace: {
+      const char* paths = static_cast<const char*>(arg);
+      if (paths == nullptr || arglen < 4 || paths[arglen - 1] != '\0') return kVmcFail;
+      const size_t first = std::strlen(paths);
+      if (first + 1 >= arglen) return kVmcFail;
+      return Result(CardReplaceContents(card, paths, paths + first + 1));
     }
     case kVmcDevctlCheck: {
       ReportBuffer report{static_cast<char*>(buf), buflen, 0};

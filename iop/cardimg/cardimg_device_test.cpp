@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "console/iop_model.h"
 #include "iop/cardimg/card_bytes.h"
 #include "main/platform/filexio.h"
+#include "tests/support/fake_device.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -127,6 +129,17 @@ TEST_F(CardImgDeviceTest, MountResults) {
   // clusters: refused, in either spelling; another image mounts.
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:blank.ps2", 0), kVmcAlreadyMounted);
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:/blank.ps2", 0), kVmcAlreadyMounted);
+  // Other spellings of the same file: the unit number, extra components, a link, and
+  // another device over the same folder.
+  std::filesystem::create_directory(temp / "sub");
+  std::filesystem::create_symlink(temp / "blank.ps2", temp / "link.ps2");
+  HostFolderDevice again;
+  again.name = "cimgb";
+  again.unitFolders = {temp.path};
+  ASSERT_EQ(AddHostFolderDevice(again), 0);
+  for (const char* spelling : {"cimg0:blank.ps2", "cimg0://./blank.ps2", "cimg:sub/../blank.ps2",
+                               "cimg:link.ps2", "cimgb:blank.ps2"})
+    EXPECT_EQ(fileXioMount("vmc0:", spelling, 0), kVmcAlreadyMounted) << spelling;
   temp.Write("other.ps2", std::string(kPlainImage, '\0'));
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:other.ps2", 0), 0);
   fileXioUmount("vmc0:");
@@ -330,6 +343,26 @@ TEST_F(CardImgDeviceTest, DescriptorsOpenedBeforeAFormatAreRefused) {
   fileXioClose(fd);
   EXPECT_EQ(ReadFile("vmc0:/new"), std::string(1500, 'n'));
   EXPECT_EQ(fileXioDevctl("vmc0:", kVmcDevctlCheck, nullptr, 0, nullptr, 0), 0);
+}
+
+
+// What was written through a card image reaches its device's storage: the image is
+// flushed when it is unmounted and when the driver goes (switch-off).
+TEST_F(CardImgDeviceTest, TheImageIsFlushedAtUnmountAndSwitchOff) {
+  FakeDevice store("fimg");
+  ASSERT_EQ(store.Register(), 0);
+  store.files["0:card.ps2"] = std::string(kPlainImage, '\0');
+  ASSERT_EQ(fileXioMount("vmc1:", "fimg:card.ps2", 0), 0);
+  ASSERT_EQ(fileXioFormat("vmc1:", nullptr, nullptr, 0), 0);
+  store.log.clear();
+  ASSERT_EQ(fileXioUmount("vmc1:"), 0);
+  ASSERT_FALSE(store.log.empty());
+  EXPECT_EQ(store.log.front(), "sync fimg:card.ps2");
+  ASSERT_EQ(fileXioMount("vmc1:", "fimg:card.ps2", 0), 0);
+  store.log.clear();
+  DelDrv("vmc");  // the driver goes, as at switch-off
+  ASSERT_FALSE(store.log.empty());
+  EXPECT_EQ(store.log.front(), "sync fimg:card.ps2");
 }
 
 }  // namespace

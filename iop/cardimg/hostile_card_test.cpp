@@ -304,4 +304,93 @@ TEST_F(CardFixture, DotAndDotDotComponentsWalkTheTree) {
   EXPECT_EQ(CardMkdir(card.get(), "/SAVES/.."), -IO_EEXIST);
 }
 
+
+// Two descriptors of one file: b truncates it, a new file takes the freed clusters, and
+// a write through a goes to /t's own new clusters, never into the new file's.
+TEST_F(CardFixture, DescriptorsOfOneFileFollowItsEntry) {
+  Format();
+  ASSERT_EQ(Write("/t", Bytes(3000, 1)), 3000);
+  CardFile a, b;
+  ASSERT_EQ(CardOpenFile(card.get(), "/t", FIO_O_RDWR, &a), 0);
+  ASSERT_EQ(CardSeekFile(&a, 3000, FIO_SEEK_SET), 3000);
+  ASSERT_EQ(CardOpenFile(card.get(), "/t", FIO_O_WRONLY | FIO_O_TRUNC, &b), 0);
+  ASSERT_EQ(Write("/n", Bytes(3000, 2)), 3000);
+  const std::string more = Bytes(500, 3);
+  EXPECT_EQ(CardWriteFile(card.get(), &a, reinterpret_cast<const uint8_t*>(more.data()), 500), 500);
+  EXPECT_EQ(Read("/n"), Bytes(3000, 2));
+  EXPECT_EQ(Read("/t"), more) << "a's position was cut to the emptied size";
+  EXPECT_TRUE(Check().empty()) << Check().front();
+  // What b writes next is seen through a.
+  const std::string fromB = Bytes(1500, 4);
+  ASSERT_EQ(CardWriteFile(card.get(), &b, reinterpret_cast<const uint8_t*>(fromB.data()), 1500), 1500);
+  ASSERT_EQ(CardSeekFile(&a, 0, FIO_SEEK_SET), 0);
+  std::string seen(2000, '\0');
+  EXPECT_EQ(CardReadFile(card.get(), &a, reinterpret_cast<uint8_t*>(seen.data()), 2000), 1500);
+  EXPECT_EQ(seen.substr(0, 1500), fromB);
+  // Once the file is deleted, its descriptors are refused.
+  ASSERT_EQ(CardRemove(card.get(), "/t"), 0);
+  EXPECT_LT(CardWriteFile(card.get(), &a, reinterpret_cast<const uint8_t*>(more.data()), 500), 0);
+  EXPECT_EQ(Read("/n"), Bytes(3000, 2));
+}
+
+
+// Removing a folder removes what it holds, subfolders and their files included: after
+// the clean request every cluster is free again and nothing is left unreachable.
+TEST_F(CardFixture, RemovingAFolderFreesEverythingItHolds) {
+  Format();
+  ASSERT_EQ(Write("/keep", Bytes(100, 3)), 100);
+  const int freeBefore = CardCountFreeClusters(card.get());
+  ASSERT_EQ(CardMkdir(card.get(), "/A"), 0);  // the root's fourth entry: no new cluster
+  ASSERT_EQ(CardMkdir(card.get(), "/A/B"), 0);
+  ASSERT_EQ(Write("/A/B/f", Bytes(3000, 1)), 3000);
+  ASSERT_EQ(Write("/A/g", Bytes(1500, 2)), 1500);
+  // A and its growth for B's entry, B and its growth for f's, f's three and g's two.
+  ASSERT_EQ(CardCountFreeClusters(card.get()), freeBefore - 9);
+  ASSERT_EQ(CardRmdir(card.get(), "/A"), 0);
+  EXPECT_EQ(Read("/A/g"), "<none>");
+  ASSERT_EQ(CardCleanFat(card.get()), 0);
+  EXPECT_EQ(CardCountFreeClusters(card.get()), freeBefore);
+  EXPECT_TRUE(Check().empty()) << Check().front();
+  EXPECT_EQ(Read("/keep"), Bytes(100, 3));
+}
+
+
+// Replacing a file's contents: the new contents are written under another name, one
+// entry write switches the file to them, and the old chain goes with the other name.
+// Cut at any write, the file holds its old contents or its new ones, never less.
+TEST_F(CardFixture, ReplacingContentsKeepsTheOldUntilTheNewAreWhole) {
+  const std::string before = Bytes(3000, 1), after = Bytes(1500, 2);
+  auto prepare = [&] {
+    Format();
+    ASSERT_EQ(Write("/t", before), 3000);
+  };
+  auto replace = [&] {
+    const int written = Write("/t.new", after);
+    return written < 0 ? written : CardReplaceContents(card.get(), "/t.new", "/t");
+  };
+  prepare();
+  const int freeBefore = CardCountFreeClusters(card.get());
+  const int start = image.writes;
+  ASSERT_EQ(replace(), 0);
+  const int writes = image.writes - start;
+  EXPECT_EQ(Read("/t"), after);
+  EXPECT_EQ(Read("/t.new"), "<none>");
+  ASSERT_EQ(CardCleanFat(card.get()), 0);
+  // three clusters back, two taken; /t.new's entry fitted beside /t's in the root
+  EXPECT_EQ(CardCountFreeClusters(card.get()), freeBefore + 3 - 2);
+  EXPECT_TRUE(Check().empty()) << Check().front();
+  EXPECT_EQ(CardReplaceContents(card.get(), "/t", "/t"), -IO_EINVAL);
+  EXPECT_EQ(CardReplaceContents(card.get(), "/gone", "/t"), -IO_ENOENT);
+
+  for (int n = 0; n < writes; ++n) {
+    prepare();
+    image.writeLimit = image.writes + n;
+    replace();
+    image.writeLimit = -1;
+    ASSERT_EQ(Remount(), 0);
+    const std::string now = Read("/t");
+    EXPECT_TRUE(now == before || now == after) << "cut after " << n << " writes: " << now.size() << " bytes";
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ struct MemoryImage {
   std::vector<uint8_t> bytes;
   int writes = 0;
   bool failWrites = false;
+  int writeLimit = -1;  // >= 0: writes beyond this many fail, as when the power goes
 };
 
 inline int MemoryReadAt(void* context, uint32_t offset, void* buffer, uint32_t length) {
@@ -25,7 +26,7 @@ inline int MemoryReadAt(void* context, uint32_t offset, void* buffer, uint32_t l
 
 inline int MemoryWriteAt(void* context, uint32_t offset, const void* buffer, uint32_t length) {
   auto* image = static_cast<MemoryImage*>(context);
-  if (image->failWrites) return -5;
+  if (image->failWrites || (image->writeLimit >= 0 && image->writes >= image->writeLimit)) return -5;
   if (uint64_t{offset} + length > image->bytes.size()) return -5;
   std::memcpy(image->bytes.data() + offset, buffer, length);
   ++image->writes;

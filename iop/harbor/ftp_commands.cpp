@@ -303,8 +303,12 @@ void HandleCommand(FtpClient* client, const char* line) {
   const bool loggedIn = client->loginState == kLoggedIn;
   const Command* command = loggedIn ? Find(kAfterLogin, parsed.code) : Find(kBeforeLogin, parsed.code);
   if (command == nullptr) {
-    // Before login only the login commands are answered.
-    if (loggedIn) ReplyText(client, 500, kTextNotUnderstood);
+    // Before login every other command is refused; it is answered all the same, since a
+    // client waits for the reply to each command it sends (a FEAT before USER, say).
+    if (loggedIn)
+      ReplyText(client, 500, kTextNotUnderstood);
+    else
+      ReplyText(client, 530, kTextLoginFirst);
     return;
   }
   if (command->needsArgument && parsed.argument == nullptr) {

@@ -29,7 +29,8 @@ TEST_F(HarborCommandsTest, LoginStates) {
   ControlConnection control;
   Connect(control, false);
   Exchanges(control, {
-                   {"SYST", ""},  // nothing but the login commands before login
+                   {"SYST", "530 Login with USER first."},  // only login commands before login
+                   {"FEAT", "530 Login with USER first."},
                    {"NOOP", "200 Command successful."},
                    {"PASS x", "503 Login with USER first."},
                    {"USER", "500 Requires parameters."},

@@ -155,3 +155,25 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HarborTransferTest, LftpMirrorsAFolderBothWays) {
+  if (!HaveProgram("lftp")) GTEST_SKIP() << "skipped: lftp is not installed";
+  temp.Write("out/A.BIN", Payload(70000, 7));
+  temp.Write("out/SUB/B.TXT", "line one\r\nline two\n");
+  temp.Write("out/EMPTY.DAT", "");
+  std::string out;
+  const std::string open = "set net:timeout 10; set net:max-retries 2; open -u anonymous,x -p " +
+                           std::to_string(port) + " 127.0.0.1; ";
+  ASSERT_EQ(RunShell("lftp -c '" + open + "mirror -R " + (temp / "out") + " /mass/0/UP' 2>&1", &out), 0)
+      << out;
+  ASSERT_EQ(RunShell("lftp -c '" + open + "mirror /mass/0/UP " + (temp / "back") + "' 2>&1", &out), 0)
+      << out;
+  for (const char* name : {"A.BIN", "SUB/B.TXT", "EMPTY.DAT"}) {
+    EXPECT_SAME_BYTES(temp.Read(std::string("back/") + name), temp.Read(std::string("out/") + name));
+    EXPECT_SAME_BYTES(temp.Read(std::string("console/mass/UP/") + name), temp.Read(std::string("out/") + name));
+  }
+}
+
+}  // namespace

@@ -141,6 +141,10 @@ struct FakeDevice {
     self->log.push_back(std::string("umount ") + fsname);
     return self->mounted.erase(fsname) ? 0 : -IO_ENOENT;
   }
+  static int DoSync(iop_file_t* f, const char* name, int) {  // name: the whole path given
+    Of(f)->log.push_back(std::string("sync ") + name);
+    return 0;
+  }
   static int DoDevctl(iop_file_t* f, const char* path, int cmd, void*, unsigned, void*, unsigned) {
     Of(f)->log.push_back("devctl " + Key(f, path) + " " + std::to_string(cmd));
     return 0;
@@ -163,6 +167,7 @@ struct FakeDevice {
     ops.mount = DoMount;
     ops.umount = DoUmount;
     ops.devctl = DoDevctl;
+    ops.sync = DoSync;
     device.name = name.c_str();
     device.type = type;
     device.version = 1;
