@@ -393,4 +393,44 @@ TEST_F(CardFixture, ReplacingContentsKeepsTheOldUntilTheNewAreWhole) {
   }
 }
 
+
+// Bringing deleted entries back never takes clusters that are in use again: a file
+// whose first cluster was reused stays deleted, a revived chain ends before a reused
+// cluster, and a folder whose cluster was reused is made anew rather than revived.
+TEST_F(CardFixture, RecoveryLeavesClustersInUseAlone) {
+  Format();
+  ASSERT_EQ(Write("/a", Bytes(3000, 1)), 3000);
+  CardLookupResult found;
+  ASSERT_EQ(CardLookup(card.get(), "/a", &found), 1);
+  const uint32_t first = found.ref.entry.cluster;
+  ASSERT_EQ(CardRemove(card.get(), "/a"), 0);
+  ASSERT_EQ(Write("/b", Bytes(1000, 2)), 1000);  // takes /a's first cluster
+  EXPECT_EQ(CardRecover(card.get(), "/a"), -IO_EBUSY);
+  EXPECT_EQ(Read("/a"), "<none>");
+  EXPECT_EQ(Read("/b"), Bytes(1000, 2));
+
+  Format();
+  ASSERT_EQ(Write("/a", Bytes(3000, 1)), 3000);
+  ASSERT_EQ(CardRemove(card.get(), "/a"), 0);
+  CardPut32(FatWord(first + 1), kFatChainEnd);  // the second cluster now belongs elsewhere
+  ASSERT_EQ(Remount(), 0);
+  ASSERT_EQ(CardRecover(card.get(), "/a"), 0);
+  EXPECT_EQ(CardGet32(FatWord(first)), kFatChainEnd) << "the revived chain ends before it";
+  EXPECT_EQ(CardGet32(FatWord(first + 1)), kFatChainEnd);
+
+  Format();
+  ASSERT_EQ(CardMkdir(card.get(), "/F"), 0);
+  ASSERT_EQ(CardLookup(card.get(), "/F", &found), 1);
+  const uint32_t folderCluster = found.ref.entry.cluster;
+  ASSERT_EQ(CardRmdir(card.get(), "/F"), 0);
+  ASSERT_EQ(Write("/n", Bytes(1000, 3)), 1000);
+  ASSERT_EQ(CardLookup(card.get(), "/n", &found), 1);
+  ASSERT_EQ(found.ref.entry.cluster, folderCluster);
+  ASSERT_EQ(CardMkdir(card.get(), "/F"), 0);
+  ASSERT_EQ(CardLookup(card.get(), "/F", &found), 1);
+  EXPECT_NE(found.ref.entry.cluster, folderCluster);
+  EXPECT_EQ(Read("/n"), Bytes(1000, 3));
+  EXPECT_TRUE(Check().empty()) << Check().front();
+}
+
 }  // namespace
