@@ -59,7 +59,48 @@ const char kDefaultIni[] =
     "disc_image = disc.iso\n"
     "disc_type = auto\n"
     "# command that is handed the host file of a started program (empty: report only)\n"
-    "external_runner =\n";
+    "external_runner =\n"
+    "# network adapter: slirp (reach the FTP server on 127.0.0.1, no privileges needed),\n"
+    "# tap (a tap device named by tap_name, needs root) or none\n"
+    "network = slirp\n"
+    "tap_name = kestrel0\n"
+    "# slirp: the 127.0.0.1 port of the FTP server, and its passive data ports\n"
+    "ftp_port = 2121\n"
+    "ftp_passive_ports = 2122-2129\n"
+    "# the FTP login (ftp_user, ftp_password) and the idle time-out in seconds\n"
+    "ftp_idle_timeout = 300\n";
+
+int PortNumber(const std::string& text) {
+  char* end = nullptr;
+  const long port = std::strtol(text.c_str(), &end, 10);
+  return end != text.c_str() && *end == '\0' && port > 0 && port < 65536 ? static_cast<int>(port) : 0;
+}
+
+// The network adapter's and the FTP server's settings; false for a bad or unknown one.
+bool ReadNetworkSetting(const std::string& name, const std::string& value, ConsoleSettings& settings) {
+  if (name == "network" && (value == "slirp" || value == "tap" || value == "none")) {
+    settings.network = value;
+  } else if (name == "tap_name" && !value.empty() && value.size() < 16) {
+    settings.tapName = value;
+  } else if (name == "ftp_port" && PortNumber(value) > 0) {
+    settings.ftpHostPort = PortNumber(value);
+  } else if (name == "ftp_passive_ports" && value.find('-') != std::string::npos) {
+    const int first = PortNumber(value.substr(0, value.find('-')));
+    const int last = PortNumber(value.substr(value.find('-') + 1));
+    if (first < 1024 || last < first) return false;
+    settings.ftpPassiveFirst = first;
+    settings.ftpPassiveLast = last;
+  } else if (name == "ftp_user" && !value.empty()) {
+    settings.ftpUser = value;
+  } else if (name == "ftp_password" && !value.empty()) {
+    settings.ftpPassword = value;
+  } else if (name == "ftp_idle_timeout" && PortNumber(value) > 0) {
+    settings.ftpIdleTimeout = PortNumber(value);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 int ReadIni(const std::string& path, ConsoleSettings& settings) {
   std::FILE* file = std::fopen(path.c_str(), "r");
@@ -89,6 +130,7 @@ int ReadIni(const std::string& path, ConsoleSettings& settings) {
       settings.discType = value.empty() ? "auto" : value;
     } else if (name == "external_runner") {
       settings.externalRunner = value;
+    } else if (ReadNetworkSetting(name, value, settings)) {
     } else {
       std::fprintf(stderr, "kestrel: %s:%d: unknown or bad setting \"%s\"\n", path.c_str(),
                    lineNumber, name.c_str());

@@ -18,6 +18,16 @@ struct ConsoleSettings {
   std::string discImage = "disc.iso";  // relative to the folder; missing: no disc
   std::string discType = "auto";       // auto, or a type the disc stand-in knows
   std::string externalRunner;          // command handed a started program's host file
+  // Network adapter link: "slirp" (user-space, reached on 127.0.0.1 through port
+  // forwards, no privileges needed), "tap" (a tap device, needs root) or "none".
+  std::string network = "slirp";
+  std::string tapName = "kestrel0";
+  int ftpHostPort = 2121;      // slirp: the host port forwarded to the FTP server
+  int ftpPassiveFirst = 2122;  // passive data ports (forwarded 1:1 under slirp)
+  int ftpPassiveLast = 2129;
+  std::string ftpUser = "tw5hol";      // the FTP login
+  std::string ftpPassword = "tw5hol";
+  int ftpIdleTimeout = 300;    // seconds an idle FTP connection is kept
   bool virtualClock = false;           // the headless runner drives the clock
   bool freshFolder = false;            // the folder was just created: give it its defaults
 };

@@ -12,7 +12,6 @@
 
 #include "console/elf_loader_model.h"
 #include "console/host_folder_device.h"
-#include "console/pfs_standin.h"
 #include "console/standin_modules.h"
 
 std::vector<std::string> SplitCommandLine(const std::string& command) {
@@ -100,7 +99,6 @@ std::string HostFileForProgram(const std::string& devicePath) {
   const std::string redirected = FakehostRedirectedPath(path);
   if (!redirected.empty()) path = redirected;
   std::string direct = HostPathOfDevicePath(path);
-  if (direct.empty()) direct = PfsHostPathOfDevicePath(path);
   if (!direct.empty() && std::filesystem::is_regular_file(direct)) return direct;
   std::vector<unsigned char> bytes;
   if (ReadDeviceFile(path, &bytes) < 0) return "";

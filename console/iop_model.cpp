@@ -4,6 +4,7 @@
 
 #include "console/iomanager.h"
 #include "console/iop_lock.h"
+#include "console/net_adapter.h"
 #include "console/poweroff_iop.h"
 #include "console/rom_device.h"
 #include "console/sif_rpc.h"
@@ -101,6 +102,7 @@ void IopClearModuleStartLog() { startLog.clear(); }
 
 void IopReset() {
   IopLockGuard lock;
+  StopNetworkModules();
   residents.clear();
   SifRpcReset();
   IopClearPowerOffHandlers();

@@ -3,12 +3,13 @@
 #include "console/iop_model.h"
 #include "console/ata_disk.h"
 #include "console/mc_service.h"
-#include "console/pfs_standin.h"
+#include "iop/pfs/pfs_driver.h"
 #include "console/kbd_standin.h"
 #include "console/standin_modules.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"
 #include "iop/discprobe/discprobe.h"
+#include "iop/gameinfo/gameinfo.h"
 
 extern const IopModuleDefinition kIopModuleTable[] = {
     {"Poweroff_Handler", PoweroffHandlerStart},
@@ -33,9 +34,11 @@ extern const IopModuleDefinition kIopModuleTable[] = {
     {"padman", PadmanStart},
     {"CDVD Filedriver", CdvdFileDriverStart},
     {"discprobe", DiscProbeEntry},
+    {"gameinfo", GameInfoEntry},
     {"udnl", RomLoaderStart},
     {"eeloadcnf", RomLoaderStart},
     {"addrv", RomLoaderStart},  // the DVD player's ROM driver: nothing of it is modelled
     {"cardimg", CardImgModuleStart},
+    {"harbor", HarborModuleStart},
 };
 extern const int kIopModuleTableSize = sizeof kIopModuleTable / sizeof kIopModuleTable[0];

@@ -8,8 +8,6 @@
 
 namespace {
 
-std::vector<std::string> adapterArguments;
-
 bool FolderExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -22,18 +20,10 @@ int IomanxStart(int, char**) { return MODULE_RESIDENT_END; }
 int FileioServerStart(int, char**) { return MODULE_RESIDENT_END; }
 int Dev9Start(int, char**) { return MODULE_RESIDENT_END; }
 int SmsUtilsStart(int, char**) { return MODULE_RESIDENT_END; }
-int TcpipStart(int, char**) { return MODULE_RESIDENT_END; }
 int NetworkFileServerStart(int, char**) { return MODULE_RESIDENT_END; }
 int UsbHostDriverStart(int, char**) { return MODULE_RESIDENT_END; }
 int PadmanStart(int, char**) { return MODULE_RESIDENT_END; }
 int RomLoaderStart(int, char**) { return MODULE_NO_RESIDENT_END; }
-
-int NetworkAdapterStart(int argc, char** argv) {
-  adapterArguments.assign(argv + 1, argv + argc);
-  return MODULE_RESIDENT_END;
-}
-
-const std::vector<std::string>& NetworkAdapterArguments() { return adapterArguments; }
 
 // The network host: the console folder's host/ folder, with the older status layout and
 // years counted from 1900, as the host file driver reports them.

@@ -12,6 +12,8 @@ int Dev9Start(int argc, char** argv);
 int SmsUtilsStart(int argc, char** argv);
 int TcpipStart(int argc, char** argv);
 int NetworkAdapterStart(int argc, char** argv);
+// The FTP server with the console's settings for it (console/net_adapter.cpp).
+int HarborModuleStart(int argc, char** argv);
 int NetworkFileServerStart(int argc, char** argv);
 int HostDriverStart(int argc, char** argv);
 int FakehostStart(int argc, char** argv);

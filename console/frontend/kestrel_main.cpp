@@ -36,6 +36,9 @@ const char kUsage[] =
     "  --boot PATH    the program's own path as the console gives it, argument 0\n"
     "                 (default mc0:/BOOT/BOOT.ELF; for example mass:/APPS/KESTREL.ELF or\n"
     "                 host:KESTREL.ELF).\n"
+    "  --network KIND the network adapter's link: slirp (default; the FTP server is\n"
+    "                 reached on 127.0.0.1 port 2121), tap (a tap device, needs root)\n"
+    "                 or none. Overrides network in console.ini.\n"
     "  --headless     no window: the virtual clock, input from the script (see README).\n"
     "  --script FILE  the input script of a headless run: wait MS, press/release/tap\n"
     "                 BUTTON, stick LX LY RX RY, key TEXT, special CODE, shot FILE.png,\n"
@@ -57,6 +60,7 @@ struct CommandLine {
   bool version = false;
   bool headless = false;
   std::string script;
+  std::string network;
   std::string error;
 };
 
@@ -79,6 +83,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       line.settings.folder = value("--console");
     } else if (option == "--boot") {
       line.settings.bootPath = value("--boot");
+    } else if (option == "--network") {
+      line.network = value("--network");
+      if (line.error.empty() && line.network != "slirp" && line.network != "tap" &&
+          line.network != "none")
+        line.error = "--network takes slirp, tap or none";
     } else if (option == "--headless") {
       line.headless = true;
     } else if (option == "--script") {
@@ -126,6 +135,7 @@ int StartWindowProgram(char** argv) {
 int RunProgram(const CommandLine& line) {
   ConsoleSettings settings = line.settings;
   if (LoadConsoleSettings(settings) < 0) return 1;
+  if (!line.network.empty()) settings.network = line.network;
   int code = 0;
   if (line.headless) {
     code = RunHeadless(settings, line.script);

@@ -12,14 +12,17 @@
 #include "console/ata_disk.h"
 #include "console/frontend/subcommands.h"
 #include "console/iop_model.h"
-#include "console/pfs_standin.h"
+#include "console/tools/hdd_files.h"
 #include "console/tools/image_open_error.h"
 #include "iop/apadisk/apa_cache.h"
+#include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
+#include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
+#include "main/hddman/game_info_client.h"
 
 namespace {
 
@@ -39,14 +42,23 @@ const char kUsage[] =
     "  ls                 one partition per line, tab-separated: name, type (0xNNNN),\n"
     "                     flags (1: sub-partition), start sector, length in sectors,\n"
     "                     number of sub-partitions; free space is listed as __empty\n"
-    "  mkpart NAME SIZE   create a partition; SIZE is 128M, 256M, 512M, 1G, 2G, 4G, 8G,\n"
-    "                     16G or 32G, at most the disk's maximum partition size\n"
+    "  mkpart NAME SIZE   create a partition with an empty file system; SIZE is 128M,\n"
+    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
+    "                     maximum partition size\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     rename a partition (at most 31 characters)\n"
     "  expand NAME SIZE   add a sub-partition of SIZE to a partition\n"
+    "  games              one installed game per line, tab-separated: partition name,\n"
+    "                     title, start-up file, DVD or CD, size in MB (partitions of\n"
+    "                     type 0x1337 with the installer's game header)\n"
+    "  retitle NAME TITLE give the game in partition NAME a new title (at most 63\n"
+    "                     characters)\n"
     "  check              report broken links, bad checksums, overlaps, misaligned\n"
     "                     partitions and unfinished journal writes, one per line,\n"
     "                     without changing anything; exit status 0 only for a clean disk\n";
+
+constexpr uint32_t kGamePartitionMode = 0x1337;
+constexpr size_t kGameTitleMax = 63;
 
 int Fail(const char* what, int code) {
   const char* reason = "failed";
@@ -157,7 +169,8 @@ int MakePartition(const char* name, const char* size) {
   const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
   if (fd < 0) return Fail("mkpart", fd);
   iomanX_close(fd);
-  return 0;
+  const int formatted = MakeHddFileSystem(name);
+  return formatted < 0 ? Fail("mkpart: file system", formatted) : 0;
 }
 
 int Expand(const char* name, const char* size) {
@@ -167,6 +180,106 @@ int Expand(const char* name, const char* size) {
                                static_cast<unsigned>(std::strlen(size) + 1), nullptr, 0);
   iomanX_close(fd);
   return rc < 0 ? Fail("expand", rc) : 0;
+}
+
+// What a game-information result means, for the messages of games and retitle.
+std::string GameInfoProblem(int rc, const char* name) {
+  if (rc == -1) return "the disk could not be read";
+  if (rc == -2) return "out of memory";
+  if (rc == -3) return std::string("no game partition named ") + name;
+  if (rc >= kGameInfoBrokenChain)
+    return "the partition table is damaged after " + std::to_string(rc - kGameInfoBrokenChain) +
+           " game partition(s)";
+  return "disk error (" + std::to_string(rc) + ")";
+}
+
+struct GamePartitionEntry {
+  std::string name;
+  unsigned long long sizeMb = 0;
+};
+
+// The main game partitions in table order, each with its sub-partitions' sizes added.
+int ListGamePartitions(std::vector<GamePartitionEntry>* games) {
+  const int fd = iomanX_dopen("hdd0:");
+  if (fd < 0) return fd;
+  iox_dirent_t entry;
+  int rc;
+  while ((rc = iomanX_dread(fd, &entry)) > 0) {
+    if (entry.stat.mode != kGamePartitionMode) continue;
+    entry.name[sizeof entry.name - 1] = '\0';
+    const unsigned long long mb =
+        ((static_cast<unsigned long long>(entry.stat.hisize) << 32) | entry.stat.size) >> 20;
+    GamePartitionEntry* known = nullptr;
+    for (GamePartitionEntry& game : *games)
+      if (game.name == entry.name) known = &game;
+    if (known == nullptr) games->push_back({entry.name, mb});
+    else known->sizeMb += mb;
+  }
+  iomanX_dclose(fd);
+  return rc;
+}
+
+int StartGameInfo() {
+  if (StartModule("gameinfo", {}) != 0 || BindGameInfo() != 0) {
+    std::fprintf(stderr, "kestrel hdd: the game-information module did not start\n");
+    return 1;
+  }
+  return 0;
+}
+
+int Games() {
+  std::vector<GamePartitionEntry> games;
+  const int listed = ListGamePartitions(&games);
+  if (listed < 0) return Fail("games", listed);
+  if (games.empty()) return 0;
+  if (StartGameInfo() != 0) return 1;
+  int status = 0;
+  for (const GamePartitionEntry& game : games) {
+    GameInfo info;
+    const int rc = HdlGetGameInfo(game.name.c_str(), &info);
+    if (rc != 0) {
+      std::fprintf(stderr, "kestrel hdd: games: %s: %s\n", game.name.c_str(), GameInfoProblem(rc, game.name.c_str()).c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s\t%s\t%s\t%s\t%llu\n", info.partitionName, info.title, info.startup,
+                info.dvd == 1 ? "DVD" : "CD", game.sizeMb);
+  }
+  return status;
+}
+
+int Retitle(const char* name, const char* title) {
+  if (title[0] == '\0' || std::strlen(title) > kGameTitleMax) {
+    std::fprintf(stderr, "kestrel hdd: retitle: a title holds 1 to %d characters\n", static_cast<int>(kGameTitleMax));
+    return 2;
+  }
+  std::vector<GamePartitionEntry> games;
+  const int listed = ListGamePartitions(&games);
+  if (listed < 0) return Fail("retitle", listed);
+  if (StartGameInfo() != 0) return 1;
+  GameInfo target;
+  int rc = HdlGetGameInfo(name, &target);
+  if (rc != 0) {
+    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
+    return 1;
+  }
+  // The module finds the game to rename by its title: with two games of one title it
+  // could rename the other one.
+  for (const GamePartitionEntry& game : games) {
+    GameInfo other;
+    if (game.name == name || HdlGetGameInfo(game.name.c_str(), &other) != 0) continue;
+    if (std::strcmp(other.title, target.title) == 0 || std::strcmp(other.title, title) == 0) {
+      std::fprintf(stderr, "kestrel hdd: retitle: partition %s has the title \"%s\" too\n", game.name.c_str(),
+                   other.title);
+      return 1;
+    }
+  }
+  rc = HdlRenameGame(target.title, title);
+  if (rc != 0) {
+    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
+    return 1;
+  }
+  return 0;
 }
 
 int Run(const std::string& image, const std::string& command, int argc, char** argv) {
@@ -195,8 +308,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 0;
   }
   static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
-                                          "rename", "expand", "check"};
-  bool known = false;
+                                          "rename", "expand", "check", "games", "retitle"};
+  bool known = IsHddFilesCommand(command, argc, argv);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kUsage);
@@ -210,7 +323,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
                  ImageOpenReason(attached));
     return 1;
   }
-  if (command == "check") return need(0) ? Check() : 2;
+  if (command == "check" && !IsHddFilesCommand(command, argc, argv)) return need(0) ? Check() : 2;
   // The tool's header cache holds the whole table (the console's own start-up keeps 20
   // buffers), so a change does not reread every header of a large disk.
   const std::string buffers = std::to_string(kApaMaxCacheBuffers);
@@ -219,7 +332,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
-  PfsFollowPartitions();  // partition folders beside the image follow removals and renames
+  PfsFollowPartitions();  // a format makes file systems on the system partitions
+  if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
   if (command == "format") {
     if (!need(0)) return 2;
     if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
@@ -244,6 +358,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 0;
   }
   if (command == "ls") return need(0) ? List() : 2;
+  if (command == "games") return need(0) ? Games() : 2;
+  if (command == "retitle") return need(2) ? Retitle(argv[0], argv[1]) : 2;
   if (command == "mkpart") return need(2) ? MakePartition(argv[0], argv[1]) : 2;
   if (command == "rmpart") {
     if (!need(1)) return 2;
@@ -263,6 +379,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
 int HddToolMain(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHddFilesUsage, stdout);
     return 0;
   }
   if (argc < 3) {

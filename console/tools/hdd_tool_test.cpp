@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/game_partition.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -198,6 +199,54 @@ TEST(HddTool, HelpDocumentsTheCommands) {
   for (const char* word : {"create SIZE", "format", "info", "ls", "mkpart NAME SIZE", "rmpart NAME",
                            "rename OLD NEW", "expand NAME SIZE", "check"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+TEST(HddTool, ListsAndRetitlesInstalledGames) {
+  TempFolder folder;
+  const std::string image = folder / "disk.img";
+  ASSERT_EQ(RunHdd(image + " create 40G").status, 0);
+  ASSERT_EQ(RunHdd(image + " format").status, 0);
+  EXPECT_EQ(RunHdd(image + " games").out, "");  // no games: nothing listed
+  ASSERT_EQ(RunHdd(image + " mkpart PP.HDL.ONE 256M").status, 0);
+  ASSERT_EQ(RunHdd(image + " expand PP.HDL.ONE 128M").status, 0);
+  ASSERT_EQ(RunHdd(image + " mkpart +DATA 128M").status, 0);
+  ASSERT_EQ(RunHdd(image + " mkpart PP.HDL.TWO 128M").status, 0);
+  ASSERT_NE(game_disk::MakeGamePartition(image, "PP.HDL.ONE", {"Racing Day", "SLUS_201.23", 0x14}), 0u);
+  ASSERT_NE(game_disk::MakeGamePartition(image, "PP.HDL.TWO", {"Puzzle Night", "SCES_512.34", 0x12}), 0u);
+  Result games = RunHdd(image + " games");
+  EXPECT_EQ(games.status, 0);
+  EXPECT_EQ(games.out,
+            "PP.HDL.ONE\tRacing Day\tSLUS_201.23\tDVD\t384\n"
+            "PP.HDL.TWO\tPuzzle Night\tSCES_512.34\tCD\t128\n");
+
+  ASSERT_EQ(RunHdd(image + " retitle PP.HDL.TWO 'Puzzle Morning'").status, 0);
+  games = RunHdd(image + " games");
+  EXPECT_NE(games.out.find("PP.HDL.TWO\tPuzzle Morning\tSCES_512.34\tCD\t128\n"), std::string::npos) << games.out;
+  EXPECT_EQ(RunHdd(image + " check").status, 0);
+
+  struct Failure {
+    const char* arguments;
+    const char* message;
+  } failures[] = {
+      {" retitle +DATA X", "no game partition named +DATA"},
+      {" retitle PP.HDL.ONE 'Puzzle Morning'", "partition PP.HDL.TWO has the title \"Puzzle Morning\" too"},
+      {" retitle PP.HDL.ONE ''", "a title holds 1 to 63 characters"},
+      {" retitle PP.HDL.ONE", "takes 2 arguments"},
+  };
+  for (const Failure& f : failures) {
+    const Result r = RunHdd(image + f.arguments);
+    EXPECT_NE(r.status, 0) << f.arguments;
+    EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
+  }
+  const Result tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(64, 'x'));
+  EXPECT_NE(tooLong.out.find("a title holds 1 to 63 characters"), std::string::npos) << tooLong.out;
+
+  // A header after the first game that counts more sub-partitions than its table holds.
+  game_disk::SetHeaderWord(image, "PP.HDL.TWO", 0x4C, 1000);
+  games = RunHdd(image + " games");
+  EXPECT_NE(games.status, 0);
+  EXPECT_NE(games.out.find("the partition table is damaged after 1 game partition(s)"), std::string::npos)
+      << games.out;
 }
 
 }  // namespace

@@ -62,14 +62,19 @@ int DeviceDeinit(iop_device_t*) {
   return 0;
 }
 
-int DeviceFormat(iop_file_t* file, const char*, const char*, void*, int) {
+int FormatDisk(iop_file_t* file) {
   ApaSemaphoreGuard guard;
   if (file->unit < 0 || file->unit >= kApaUnits) return -IO_ENXIO;
   ApaDisk& disk = driver.disks[file->unit];
   if (disk.status >= kApaStatusLocked) return -IO_ENODEV;
   for (const ApaOpenFile& slot : driver.files)
     if (slot.used && !slot.folder && slot.unit == file->unit) return -IO_EBUSY;
-  const int rc = ApaFormat(driver.cache, disk);
+  return ApaFormat(driver.cache, disk);
+}
+
+// The listener is told once the driver is free again: it may open the new partitions.
+int DeviceFormat(iop_file_t* file, const char*, const char*, void*, int) {
+  const int rc = FormatDisk(file);
   if (rc == 0) Notify(file->unit, nullptr, nullptr);
   return rc;
 }

@@ -61,8 +61,8 @@ struct ApaSectorWrite {
 };
 
 // Told about partitions that leave the disk or change their name: (unit, old name, new
-// name); new name null: removed; old name null: the whole disk was formatted. The model's
-// partition file-system stand-in keeps each partition's files beside the disk and follows
-// the partitions with this.
+// name); new name null: removed; old name null: the whole disk was formatted (told
+// after the driver is free again, so the listener may open the new partitions). The
+// partition file system makes file systems on the system partitions of a new format.
 using ApaPartitionListener = void (*)(int unit, const char* oldName, const char* newName);
 void ApaSetPartitionListener(ApaPartitionListener listener);

@@ -11,6 +11,11 @@
 #include <string>
 
 #include "console/console_model.h"
+#include "iop/cardimg/card_bytes.h"
+#include "iop/cardimg/card_file.h"
+#include "iop/cardimg/card_ops.h"
+#include "iop/cardimg/format.h"
+#include "iop/cardimg/memory_image_test.h"
 #include "iop/platform/iomanx.h"
 #include "main/platform/fileio.h"
 #include "main/platform/filexio.h"
@@ -18,82 +23,12 @@
 #include "main/startup/modules.h"
 #include "tests/support/elf_builder.h"
 #include "tests/support/iso_image.h"
+#include "tests/support/headless_box.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-struct BrowserConsoleTest : ::testing::Test {
-  TempFolder temp;
-  std::string output;
-  int exitCode = -1;
-
-  void SetUp() override { temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\n"); }
-  std::string Box() const { return temp / "box"; }
-  // Runs the console in this process to put things on its devices (cards, disk).
-  template <typename Fn>
-  void Prepare(Fn fn) {
-    ConsoleSettings settings;
-    settings.folder = Box();
-    ASSERT_GE(LoadConsoleSettings(settings), 0);
-    ConsolePowerOn(settings);
-    moduleFlags = ModuleFlags{};
-    mcInit(0);
-    fn();
-    ConsolePowerOff();
-  }
-  static void WriteFile(const char* path, const std::string& bytes, bool extended = false) {
-    const int fd = extended ? fileXioOpen(path, FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC, 0666)
-                            : fioOpen(path, FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-    ASSERT_GE(fd, 0) << path;
-    if (extended) {
-      fileXioWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
-      fileXioClose(fd);
-    } else {
-      fioWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
-      fioClose(fd);
-    }
-  }
-  // Runs kestrel headless; "log NAME" lines write into the test's folder.
-  void Run(const std::string& script) {
-    std::string text = "\n" + script;
-    for (size_t at = text.find("\nlog "); at != std::string::npos; at = text.find("\nlog ", at + 1))
-      text.insert(at + 5, temp.path + "/");
-    temp.Write("script.txt", text.substr(1));
-    const std::string command = "cd '" + temp.path + "' && '" KESTREL_BINARY
-                                "' --console box --boot mass:/APPS/KESTREL.ELF --headless --script script.txt 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    const int status = pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // Taps the buttons in turn, each followed by a pause for the screen to take it.
-  static std::string Taps(std::initializer_list<const char*> buttons) {
-    std::string script;
-    for (const char* b : buttons) script += std::string("tap ") + b + "\nwait 80\n";
-    return script;
-  }
-  std::string Log(const std::string& name) const { return temp.Read(name); }
-  // Whether the log holds a text run at (x, y) with these bytes (x or y -1: any).
-  static bool HasText(const std::string& log, int x, int y, const std::string& bytes) {
-    std::istringstream in(log);
-    for (std::string l; std::getline(in, l);) {
-      std::istringstream words(l);
-      std::string kind;
-      int lx = 0, ly = 0;
-      words >> kind >> lx >> ly;
-      if (kind != "text" || (x >= 0 && lx != x) || (y >= 0 && ly != y)) continue;
-      const std::string quoted = "\"" + bytes + "\"";
-      if (l.size() >= quoted.size() && l.compare(l.size() - quoted.size(), quoted.size(), quoted) == 0) return true;
-    }
-    return false;
-  }
-  bool Started(const std::string& path) const {
-    return output.find("Program started: " + path) != std::string::npos;
-  }
-};
+using BrowserConsoleTest = HeadlessBoxTest;
 
 TEST_F(BrowserConsoleTest, ProgramOnAMemoryCard) {
   Prepare([] {
@@ -131,6 +66,7 @@ TEST_F(BrowserConsoleTest, ProgramsOnMassHostDiscAndPartition) {
     const int fd = iomanX_open("hdd0:+APPS,128M", FIO_O_RDWR | FIO_O_CREAT);
     ASSERT_GE(fd, 0);
     iomanX_close(fd);
+    ASSERT_EQ(iomanX_format("pfs:", "hdd0:+APPS", nullptr, 0), 0);
     ASSERT_EQ(fileXioMount("pfs0:", "hdd0:+APPS", 0), 0);
     WriteFile("pfs0:/Z.ELF", program, true);
     fileXioUmount("pfs0:");
@@ -175,6 +111,7 @@ TEST_F(BrowserConsoleTest, CardImageMountedFromTheMenuAndDroppedWhenTheBrowserCl
   EXPECT_TRUE(HasText(menu, 16, 417, "\\xFF0:OK \\xFF1:Cancel \\xFF3:Back")) << menu;
   EXPECT_TRUE(HasText(Log("mounted.log"), 16, 32, "Path: vmc0:/")) << Log("mounted.log");
   EXPECT_TRUE(HasText(Log("mounted.log"), 31, 72, "BOOT/")) << Log("mounted.log");
+  EXPECT_NE(Log("mounted.log").find("MB free]\""), std::string::npos) << Log("mounted.log");  // the image's
   // The unit is in the device list while mounted, with the cursor on it after going up.
   EXPECT_TRUE(HasText(Log("root.log"), 31, 56 + 16 * 6, "vmc0:/")) << Log("root.log");
   // After the browser closed, the unit holds no image: the launch key finds nothing.
@@ -219,6 +156,181 @@ TEST_F(BrowserConsoleTest, GoingUpRestoresTheCursorAndChooserFilters) {
   EXPECT_TRUE(HasText(Log("all.log"), 16, 417, "\\xFF0:OK \\xFF1:Cancel \\xFF3:Up \\xFF2:*->CNF R2:PathPad"))
       << Log("all.log");
   EXPECT_TRUE(HasText(Log("all.log"), 31, -1, "Y.TXT")) << Log("all.log");
+}
+
+// The file operations from the menu: a save copied from mc0: to USB storage, exported
+// there as an archive by psuPaste, and the archive imported into mc1: by psuPaste.
+TEST_F(BrowserConsoleTest, CopyExportAndImportASaveThroughTheMenu) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/SAVE01"), 0);
+    WriteFile("mc0:/SAVE01/DATA", std::string(3000, 'd'));
+  });
+  // mc0:/ -> SAVE01 -> menu: Copy. Then mass:/ -> menu: the first item offered is Paste.
+  Run("wait 300\n" + Taps({"Circle", "Circle", "Down", "R1", "Circle"}) + "log copied.log\n" +
+      Taps({"Triangle", "Down", "Down", "Down", "Down", "Circle", "R1", "Circle"}) + "wait 300\nlog pasted.log\n" +
+      Taps({"R1", "Down", "Down", "Circle"}) + "wait 300\nlog exported.log\n" +
+      // Rows: .., APPS, SAVE01, SAVE01.psu: the archive is copied and pasted into mc1:/.
+      Taps({"Down", "Down", "Down", "R1", "Circle", "Triangle", "Up", "Up", "Up", "Circle", "R1", "Down", "Down",
+            "Circle"}) +
+      "wait 300\nlog imported.log\n" + Taps({"Select"}) + "wait 200\n");
+  EXPECT_TRUE(HasText(Log("copied.log"), -1, -1, "Copied to the Clipboard")) << Log("copied.log");
+  EXPECT_TRUE(HasText(Log("pasted.log"), 31, -1, "SAVE01/")) << Log("pasted.log");
+  EXPECT_TRUE(HasText(Log("exported.log"), 31, -1, "SAVE01.psu")) << Log("exported.log");
+  EXPECT_EQ(temp.Read("box/mass/SAVE01/DATA"), std::string(3000, 'd'));
+  const std::string archive = temp.Read("box/mass/SAVE01.psu");
+  ASSERT_EQ(archive.size(), 4u * 512 + 3072);
+  EXPECT_EQ(archive.substr(0x40, 7), std::string("SAVE01\0", 7));
+  EXPECT_TRUE(HasText(Log("imported.log"), 31, -1, "SAVE01/")) << Log("imported.log");
+  Prepare([] {
+    const int fd = fioOpen("mc1:/SAVE01/DATA", FIO_O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fioLseek(fd, 0, FIO_SEEK_END), 3000);
+    fioClose(fd);
+  });
+}
+
+TEST_F(BrowserConsoleTest, MarksOnlyInsideDeviceFolders) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/A"), 0);
+    WriteFile("mc0:/X.TXT", "x");
+    LoadHddModules();
+    ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+  });
+  // mc0:/ lists "..", A, X.TXT. Cross on ".." only moves down; on A it marks A.
+  Run("wait 300\n" + Taps({"Circle", "Circle", "Cross", "Cross"}) + "log marked.log\n" + Taps({"Square"}) +
+      "log reversed.log\n" + Taps({"Triangle", "Down", "Down", "Circle", "Cross"}) + "log hdd.log\n" +
+      Taps({"Select"}) + "wait 200\n");
+  const std::string marked = Log("marked.log");
+  EXPECT_NE(marked.find("glyph 20 72 0x00006060 286"), std::string::npos) << marked;  // A marked
+  EXPECT_EQ(marked.find("glyph 20 56 0x00006060 286"), std::string::npos) << marked;  // ".." never
+  EXPECT_NE(marked.find("text 31 88 0x00000060 \"X.TXT\""), std::string::npos) << marked;  // cursor on X.TXT
+  const std::string reversed = Log("reversed.log");
+  EXPECT_NE(reversed.find("glyph 20 72 0x00006060 284"), std::string::npos) << reversed;
+  EXPECT_NE(reversed.find("glyph 20 88 0x00E0E0E0 290"), std::string::npos) << reversed;
+  EXPECT_EQ(reversed.find("glyph 20 56 0x00006060 286"), std::string::npos) << reversed;
+  // In the partition list the mark button moves the cursor without marking.
+  const std::string hdd = Log("hdd.log");
+  EXPECT_EQ(hdd.find(" 286"), std::string::npos) << hdd;
+  EXPECT_NE(hdd.find("text 31 72 0x00000060"), std::string::npos) << hdd;
+}
+
+TEST_F(BrowserConsoleTest, SettingsScreenAndGameTitles) {
+  std::string icon(964, '\0');
+  icon.replace(0, 4, "PS2D");
+  icon.replace(192, 9, "Save Game");
+  Prepare([&] {
+    ASSERT_EQ(fioMkdir("mc0:/BESAVE"), 0);
+    WriteFile("mc0:/BESAVE/icon.sys", icon);
+  });
+  temp.Write("box/mass/APPS/DIRAD100.AVU", std::string(55016, '\0'));
+  Run("wait 300\n" + Taps({"Circle", "Circle", "L1"}) + "log settings.log\n" + Taps({"Square"}) +
+      "log chosen.log\n" + Taps({"Triangle"}) + "log titles.log\n" + Taps({"Select"}) + "wait 200\n");
+  const std::string settings = Log("settings.log");
+  for (const char* line : {"   Show Content as:", "--------------------", "\\xFF0 Filename", "\\xFF1 Filename + Details",
+                           "\\xFF2 Game Title + Details", "   Sort Content by:", "\\xFF: No Sort", "\\xFF; Filename",
+                           "\\xFF< Game Title", "\\xFF= Timestamp", "\\xFF3 Back to Browser"})
+    EXPECT_TRUE(HasText(settings, -1, -1, line)) << line << "\n" << settings;
+  // The box: 240 high, centred; the longest text (23 bytes) gives 23 * 8 + 56 = 240.
+  EXPECT_NE(settings.find("fill 200 104 440 344"), std::string::npos) << settings;
+  // Check marks on "Filename + Details" (line 3) and the "Filename" sort (line 9).
+  EXPECT_NE(settings.find("glyph 216 160 0x00000000 267"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("glyph 216 256 0x00000000 267"), std::string::npos) << settings;
+  EXPECT_NE(Log("chosen.log").find("glyph 216 176 0x00000000 267"), std::string::npos) << Log("chosen.log");
+  // With the title font the lines are 18 high, text 2 pixels up; the save shows its title.
+  const std::string titles = Log("titles.log");
+  EXPECT_NE(titles.find("text 31 54 0x00000060 \"..\""), std::string::npos) << titles;
+  EXPECT_EQ(titles.find("BESAVE"), std::string::npos) << titles;
+}
+
+TEST_F(BrowserConsoleTest, DamagedCardImagesGiveAClearResult) {
+  temp.Write("box/mass/BAD.BIN", std::string(100, 'b'));
+  std::string junk(8 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 2654435761u) >> 13);
+  temp.Write("box/mass/JUNK.BIN", junk);
+  const std::string mount = Taps({"R1", "Down", "Down", "Down", "Down", "Down", "Circle"});
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down"}) + mount +
+      "log bad.log\n" + Taps({"Circle"}) + "log back.log\n" + Taps({"Down"}) + mount + "log junk.log\n" +
+      Taps({"Select"}) + "wait 200\n");
+  // Too short to hold a card's first page: the driver's code in a question box.
+  EXPECT_TRUE(HasText(Log("bad.log"), -1, -1, "Result=-3")) << Log("bad.log");
+  EXPECT_TRUE(HasText(Log("back.log"), 16, 32, "Path: mass:/")) << Log("back.log");
+  // Garbage of a card's size mounts unformatted: its folder lists only "..".
+  const std::string listed = Log("junk.log");
+  EXPECT_TRUE(HasText(listed, 16, 32, "Path: vmc0:/")) << listed;
+  EXPECT_TRUE(HasText(listed, 31, 56, "..")) << listed;
+  EXPECT_EQ(listed.find("text 31 72 "), std::string::npos) << listed;
+  EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
+
+  // A card whose top folder's chain leads back to itself, holding ten files: the
+  // listing ends, the browser goes on.
+  MemoryImage image;
+  image.bytes.assign(kImage8MiB, 0);
+  CardImage card;
+  ASSERT_EQ(CardMountImage(&card, MemoryIo(&image), kImage8MiB, true), 0);
+  ASSERT_EQ(CardFormat(&card), 0);
+  for (int i = 0; i < 10; ++i) {
+    CardFile file;
+    const std::string path = "/F" + std::to_string(i);
+    ASSERT_EQ(CardOpenFile(&card, path.c_str(), FIO_O_WRONLY | FIO_O_CREAT, &file), 0);
+  }
+  // The FAT word of the top folder's first cluster (relative 0): page 9 * 2, word 0.
+  CardPut32(image.bytes.data() + 18 * 512, 0x80000000u);
+  temp.Write("box/mass/BAD.BIN", std::string(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size()));
+  output.clear();
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down"}) + mount +
+      "log loop.log\n" + Taps({"Down", "Down", "Down", "Select"}) + "wait 200\n");
+  const std::string looped = Log("loop.log");
+  EXPECT_TRUE(HasText(looped, 16, 32, "Path: vmc0:/")) << looped;
+  EXPECT_EQ(looped.find("\"F0\""), looped.rfind("\"F0\"")) << "no entry is listed twice\n" << looped;
+  EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
+}
+
+TEST_F(BrowserConsoleTest, TheEsrLabelOutlivesAVisitToTheDisc) {
+  temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nInit_CDVD_Check = 1\r\n");
+  temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "box/disc.iso"));
+  PatchImage(temp / "box/disc.iso", 14 * 2048 + 37, "+NSR");
+  // Into the browser, onto cdfs: (where the browser checks the disc every frame), back.
+  Run("wait 500\nlog before.log\n" + Taps({"Circle", "Down", "Down", "Down", "Circle"}) + "wait 300\n" +
+      Taps({"Triangle", "Select"}) + "wait 300\nlog after.log\n");
+  EXPECT_TRUE(HasText(Log("before.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("before.log");
+  EXPECT_TRUE(HasText(Log("after.log"), 16, 32, "Stop Disc == ESR DVD (off)")) << Log("after.log");
+}
+
+TEST_F(BrowserConsoleTest, R3LeadsToTheLaunchFolder) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/BOOT"), 0);
+    WriteFile("mc0:/BOOT/X.ELF", ElfBuilder::Simple("X").Build());
+  });
+  temp.Write("box/mass/APPS/X.ELF", ElfBuilder::Simple("L").Build());
+  // R3 on a folder goes to the launch folder; on a file it chooses "KST:/" + its name,
+  // which the launcher finds in the launch folder.
+  Run("wait 300\n" + Taps({"Circle", "Circle", "Down", "R3"}) + "log jumped.log\n" +
+      Taps({"Triangle", "Triangle", "Circle", "Down", "Circle", "Down", "R3"}) + "wait 300\n");
+  EXPECT_TRUE(HasText(Log("jumped.log"), 16, 32, "Path: mass:/APPS/")) << Log("jumped.log");
+  EXPECT_TRUE(Started("mass:APPS/X.ELF")) << output;
+}
+
+TEST_F(BrowserConsoleTest, PathPadJumpsAndFreeSpaceOfAPartition) {
+  temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nPathPad[00] = hdd0:/+APPS/\r\n");
+  Prepare([] {
+    LoadHddModules();
+    ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+    const int fd = iomanX_open("hdd0:+APPS,256M", FIO_O_RDWR | FIO_O_CREAT);
+    ASSERT_GE(fd, 0);
+    iomanX_close(fd);
+    ASSERT_EQ(iomanX_format("pfs:", "hdd0:+APPS", nullptr, 0), 0);  // a file system to mount
+  });
+  // R2, then OK on entry 00: the browser shows that folder; entry 01 is empty and leads
+  // to the device list.
+  Run("wait 300\n" + Taps({"Circle", "R2", "Circle"}) + "log pad.log\n" + Taps({"R2", "Down", "Circle"}) +
+      "log empty.log\n" + Taps({"Select"}) + "wait 200\n");
+  const std::string pad = Log("pad.log");
+  EXPECT_TRUE(HasText(pad, 16, 32, "Path: hdd0:/+APPS/")) << pad;
+  // The partition's free zones times the zone size, in MB.
+  EXPECT_NE(pad.find("MB free]\""), std::string::npos) << pad;
+  EXPECT_TRUE(HasText(Log("empty.log"), 31, 56, "mc0:/")) << Log("empty.log");
+  EXPECT_EQ(Log("empty.log").find("free]"), std::string::npos) << Log("empty.log");
 }
 
 }  // namespace

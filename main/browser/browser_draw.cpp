@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "main/browser/browser_strings.h"
 #include "main/browser/file_list.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int kUiOk = 55, kUiCancel = 57, kUiUp = 69, kUiMark = 84, kUiRevMark = 72, kUiMode = 300,
-              kUiMenu = 75, kUiPathPad = 76, kUiExit = 77, kUiChoose = 71, kUiFree = 93, kUiPath = 171;
 constexpr int kNameX = menuX + 4;
 constexpr int kDetailsX = menuX + 356;
 constexpr int kFolderGlyph = 284;

@@ -6,15 +6,15 @@
 #include "main/browser/browser_menu.h"
 #include "main/browser/browser_navigation.h"
 #include "main/browser/browser_settings.h"
+#include "main/browser/browser_strings.h"
 #include "main/browser/file_list.h"
 #include "main/browser/path_pad.h"
 #include "main/display/ui_strings.h"
+#include "main/launch/kst_path.h"
 #include "main/launch/launch_path.h"
 #include "main/startup/input.h"
 
 namespace {
-
-constexpr int kUiNotAnElf = 162;
 
 void Leave(BrowserState& state, int result) {
   state.leave = true;
@@ -81,8 +81,11 @@ void ChooseFile(BrowserState& state, const FileEntry& entry, bool fromLaunchFold
   char chosen[kPathSize];
   if (fromLaunchFolder) std::snprintf(chosen, sizeof chosen, "KST:/%s", entry.name);
   else std::snprintf(chosen, sizeof chosen, "%s%s", state.path, entry.name);
-  // MISC entries are commands, not files: they need no program check.
-  if ((state.mode == 0 || state.mode == 1) && !IsMiscFolder(state.path) && CheckElfHeader(chosen) <= 0) {
+  // MISC entries are commands, not files: they need no program check. A KST:/ choice is
+  // checked where it leads.
+  char checked[kPathSize];
+  if (ResolveKstPath(checked, chosen) == 0) checked[0] = '\0';
+  if ((state.mode == 0 || state.mode == 1) && !IsMiscFolder(state.path) && CheckElfHeader(checked) <= 0) {
     char text[kPathSize];
     std::snprintf(text, sizeof text, "%s.", UiString(kUiNotAnElf));
     SetBrowserMessage(state, text);

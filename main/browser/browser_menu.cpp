@@ -7,6 +7,7 @@
 #include "main/browser/browser_draw.h"
 #include "main/browser/browser_menu_actions.h"
 #include "main/browser/browser_navigation.h"
+#include "main/browser/browser_strings.h"
 #include "main/browser/card_image_mount.h"
 #include "main/browser/file_list.h"
 #include "main/display/screen.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kUiOk = 55, kUiCancel = 57, kUiPasteRename = 61, kUiBack = 62, kUiMount = 322;
 constexpr int kItemStrings[kMenuItemCount] = {140, 141, 142, 146, 147, 143, 186, 144, 309, 322, 322, 145};
 constexpr int kMenuTop = 64;
 constexpr int kMenuBottom = 272;

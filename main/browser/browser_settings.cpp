@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "main/browser/browser_strings.h"
 #include "main/browser/device_io.h"
 #include "main/browser/file_list.h"
 #include "main/config/settings.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int kUiShowContent = 301, kUiFilename = 302, kUiGameTitle = 303, kUiDetails = 304,
-              kUiSortContent = 305, kUiNoSort = 306, kUiTimestamp = 307, kUiBackToBrowser = 308;
 constexpr int kLineCount = 14;
 constexpr int kBoxHeight = 240;
 

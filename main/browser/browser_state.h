@@ -29,7 +29,6 @@ struct BrowserState {
   bool redraw = true;          // draw this frame and the next
   bool leave = false;
   int result = -1;
-  bool keepCardImages = false;  // a program in a card image was chosen: keep it mounted
 };
 
 struct BrowserClipboard {

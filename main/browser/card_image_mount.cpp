@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "main/browser/browser_navigation.h"
+#include "main/browser/browser_strings.h"
 #include "main/browser/device_io.h"
 #include "main/browser/dialogs.h"
 #include "main/display/ui_strings.h"
@@ -11,8 +12,6 @@
 #include "main/startup/modules.h"
 
 namespace {
-
-constexpr int kUiMount = 322;
 
 // The pfs slot each unit's image lies in (-1: not in a partition).
 int imageSlot[2] = {-1, -1};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "main/browser/browser_strings.h"
 #include "main/browser/device_io.h"
 #include "main/browser/device_listers.h"
 #include "main/browser/entry_sort.h"
@@ -59,14 +60,14 @@ int BuildRootList(FileEntry* list, int mode) {
     if (vmcMounted[0]) AddFolder(list, count, "vmc0:");
     if (vmcMounted[1]) AddFolder(list, count, "vmc1:");
   }
-  if (mode == 0 || mode == 1) AddFolder(list, count, UiString(14));
+  if (mode == 0 || mode == 1) AddFolder(list, count, UiString(kUiMisc));
   return count;
 }
 
 int BuildMiscList(FileEntry* list, int mode) {
   int count = 0;
   AddFolder(list, count, "..");
-  if (mode != 0) FillEntry(list[count++], UiString(16), kAttrFile, 0);
+  if (mode != 0) FillEntry(list[count++], UiString(kUiFileBrowser), kAttrFile, 0);
   for (int text : {17, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 299, 323})
     FillEntry(list[count++], UiString(text), kAttrFile, 0);
   return count;

@@ -6,6 +6,7 @@
 #include "main/browser/device_io.h"
 #include "main/browser/device_listers.h"
 #include "main/browser/file_list.h"
+#include "main/browser/op_paths.h"
 #include "main/config/settings.h"
 
 namespace {
@@ -54,7 +55,10 @@ constexpr int kNotOpened = -2;
 
 // Opens path and runs the reader on it; kNotOpened when it does not open.
 int ReadFileTitle(const char* path, int (*reader)(const TitleSource&, char*), char* title) {
-  HandleSource handle{DevOpen(path, FIO_O_RDONLY)};
+  char devicePath[kPathSize];
+  std::snprintf(devicePath, sizeof devicePath, "%s", path);
+  HostSeparators(devicePath);
+  HandleSource handle{DevOpen(devicePath, FIO_O_RDONLY)};
   if (handle.handle < 0) {
     Fail(title);
     return kNotOpened;

@@ -13,7 +13,10 @@ void FillEntry(FileEntry& entry, const char* name, uint16_t attr, uint32_t size,
   if (created != nullptr) std::memcpy(&entry.stats._Create, created, 8);
   if (modified != nullptr) std::memcpy(&entry.stats._Modify, modified, 8);
   // The record's own copy of the name: its first 32 bytes, without a NUL when it fills them.
-  std::strncpy(reinterpret_cast<char*>(entry.stats.EntryName), entry.name, sizeof entry.stats.EntryName);
+  const size_t length = std::strlen(entry.name);
+  const size_t kept = length < sizeof entry.stats.EntryName ? length : sizeof entry.stats.EntryName;
+  std::memset(entry.stats.EntryName, 0, sizeof entry.stats.EntryName);
+  std::memcpy(entry.stats.EntryName, entry.name, kept);
 }
 
 bool SplitPartitionPath(const char* path, char* partition, const char** rest) {

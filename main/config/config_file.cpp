@@ -254,9 +254,6 @@ uint64_t ConfigHex(const char* text) {
   }
 }
 
-namespace {
-
-// ReadWholeFile, also giving the number of bytes read (the text may hold NUL bytes).
 char* ReadWholeFileSized(const char* path, int* length) {
   *length = 0;
   char prepared[kPathSize];
@@ -274,8 +271,6 @@ char* ReadWholeFileSized(const char* path, int* length) {
   DevClose(handle);
   return buffer;
 }
-
-}  // namespace
 
 char* ReadWholeFile(const char* path) {
   int length = 0;

@@ -12,6 +12,8 @@ bool NextConfigEntry(char** cursor, char** name, char** value);
 // Reads a file whole into a new buffer one byte longer, NUL-terminated (delete[]); null
 // when it cannot be opened or the buffer not allocated.
 char* ReadWholeFile(const char* path);
+// ReadWholeFile, also giving the number of bytes read (the file may hold NUL bytes).
+char* ReadWholeFileSized(const char* path, int* length);
 
 // Applies one entry of the GUI subset; true when the name was one of its 18 keys.
 bool ApplyGuiEntry(const char* name, const char* value);

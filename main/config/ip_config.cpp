@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
+#include <string>
 
 #include "main/browser/device_io.h"
+#include "main/config/config_file.h"
 #include "main/config/settings.h"
+#include "main/platform/libmc.h"
 #include "main/display/ui_strings.h"
 #include "main/launch/kst_path.h"
 #include "main/startup/modules.h"
@@ -32,7 +35,58 @@ void BuildArguments() {
                 ipAddress, ipNetmask, ipGateway);
 }
 
+constexpr char kIpConfigKstPath[] = "KST:/IPCONFIG.DAT";
+constexpr char kIpConfigFallback[] = "mc0:/SYS-CONF/IPCONFIG.DAT";
+constexpr int kUiSavedFailed = 41;
+constexpr int kUiSaved = 43;
+
+// Writes the bytes with the memory-card service synchronised around the write, as the
+// card needs; true when all were written.
+bool WriteSynced(DevHandle handle, const char* bytes, int length) {
+  mcSync(MC_WAIT, nullptr, nullptr);
+  const int written = DevWrite(handle, bytes, length);
+  mcSync(MC_WAIT, nullptr, nullptr);
+  return written == length;
+}
+
+bool WriteFile(const char* path, const std::string& text, const char* tail, int tailLength) {
+  const DevHandle handle = DevOpen(path, FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  if (handle < 0) return false;
+  bool whole = WriteSynced(handle, text.data(), static_cast<int>(text.size()));
+  if (whole && tailLength > 0) whole = WriteSynced(handle, tail, tailLength);
+  DevClose(handle);
+  return whole;
+}
+
 }  // namespace
+
+bool IpConfigSavePath(char* path) {
+  if (ResolveKstPath(path, kIpConfigKstPath) == 1) return true;
+  std::snprintf(path, kPathSize, "%s", kIpConfigFallback);
+  return false;
+}
+
+void SaveIpConfig(char* message) {
+  std::snprintf(message, kPathSize, "%s", UiString(kUiSavedFailed));
+  const std::string text = std::string(ipAddress) + " " + ipNetmask + " " + ipGateway + "\n\r";
+  char path[kPathSize];
+  const bool found = IpConfigSavePath(path);
+  if (!found || std::strncmp(path, "mc", 2) != 0) {
+    int result = 0;
+    if (mcMkDir(0, 0, "SYS-CONF") >= 0) mcSync(MC_WAIT, nullptr, &result);  // may exist already
+  }
+  int oldLength = 0;
+  char* old = found ? ReadWholeFileSized(path, &oldLength) : nullptr;
+  const char* nul = old != nullptr ? static_cast<const char*>(std::memchr(old, '\0', static_cast<size_t>(oldLength)))
+                                   : nullptr;
+  const int tailLength = nul != nullptr ? static_cast<int>(old + oldLength - nul) : 0;
+  if (WriteFile(path, text, nul, tailLength)) {
+    std::snprintf(message, kPathSize, "%s %s", UiString(kUiSaved), path);
+  } else if (old != nullptr) {
+    WriteFile(path, std::string(old, static_cast<size_t>(oldLength)), nullptr, 0);  // the old file back
+  }
+  delete[] old;
+}
 
 void ReadIpConfig() {
   char path[kPathSize];

@@ -29,6 +29,9 @@ const CommandField commandFields[kCommandCount] = {
     {"Misc_About_KST", 323, &Settings::Misc_About_KST},
 };
 
+const uint64_t defaultGuiColours[kGuiColourCount] = {0x808080, 0x404040, 0x000060, 0x000000,
+                                                     0x006060, 0x006000, 0xE0E0E0, 0x000000};
+
 char PathPad[kPathPadCount][kPathSize];
 char KestrelDir[kPathSize];
 char cnfFileName[kPathSize] = "KESTREL.CNF";
@@ -63,9 +66,7 @@ void FillDefaults(Settings& s) {
   s.JpgView_Timer = -1;
   s.JpgView_Trans = -1;
   s.JpgView_Full = 0;
-  const uint64_t colours[kGuiColourCount] = {0x808080, 0x404040, 0x000060, 0x000000,
-                                             0x006060, 0x006000, 0xE0E0E0, 0x000000};
-  std::memcpy(s.GUI_Col, colours, sizeof colours);
+  std::memcpy(s.GUI_Col, defaultGuiColours, sizeof s.GUI_Col);
   s.SKIN_Brightness = 50;
   s.TV_mode = 0;
   s.Screen_Interlace = 1;

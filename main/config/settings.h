@@ -84,6 +84,9 @@ struct Settings {
   int Show_Menu;
 };
 
+// The eight GUI colours a fresh record holds (Backgr, Frames, Select, Normal, Graph 1-4).
+extern const uint64_t defaultGuiColours[kGuiColourCount];
+
 // The current settings record. Always valid: before the first reset it holds the defaults.
 Settings& CurrentSettings();
 // The thirty favourite paths, cleared with every reset and saved in the same file.

@@ -1,5 +1,6 @@
 #include "main/display/skin.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "main/data/viewer_icons.h"
 #include "main/display/display_file.h"
 #include "main/display/jpeg_decode.h"
+#include "main/display/picture_file.h"
 #include "main/display/resample.h"
 #include "main/display/screen.h"
 #include "main/platform/gskit.h"
@@ -17,12 +19,11 @@ bool previewLoaded = false;
 
 namespace {
 
-constexpr int kMaxSkinFileSize = 16 * 1024 * 1024;
-
 constexpr GSTEXTURE kNoTexture = {0, 0, GS_PSM_CT24, GS_FILTER_NEAREST, nullptr, GSKIT_ALLOC_ERROR};
 GSTEXTURE skinTexture = kNoTexture;
 GSTEXTURE previewTexture = kNoTexture;
 GSTEXTURE viewerIcons[2] = {kNoTexture, kNoTexture};
+unsigned viewerPictureArea = GSKIT_ALLOC_ERROR;
 
 // Video memory for a screen-sized 24-bit texture, taken once for the largest screen.
 bool EnsureVram(GSTEXTURE& texture) {
@@ -33,33 +34,25 @@ bool EnsureVram(GSTEXTURE& texture) {
   return texture.Vram != GSKIT_ALLOC_ERROR;
 }
 
-uint8_t* ReadWholePicture(const char* path, char* resolved, int* size) {
-  const int handle = OpenDisplayFile(path, resolved);
-  if (handle < 0) return nullptr;
-  const int length = DisplayFileSize(handle);
-  uint8_t* data = nullptr;
-  if (length > 0 && length <= kMaxSkinFileSize) {
-    data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
-    if (data != nullptr && ReadDisplayFile(handle, data, length) != length) {
-      std::free(data);
-      data = nullptr;
-    }
-  }
-  CloseDisplayFile(handle);
-  *size = length;
-  return data;
-}
+// The path of a picture that was read but could not be decoded, per texture: it is not
+// decoded again (a hostile picture would cost the whole decoding bound on every screen
+// change) until the configured path changes.
+char skinRefusedPath[kPathSize] = "";
+char previewRefusedPath[kPathSize] = "";
 
-bool LoadInto(const char* path, GSTEXTURE& texture) {
+bool LoadInto(const char* path, GSTEXTURE& texture, char* refusedPath) {
   if (path[0] == '\0') return false;
+  if (std::strcmp(path, refusedPath) == 0) return false;
+  refusedPath[0] = '\0';
   char resolved[kPathSize];
   int size = 0;
-  uint8_t* data = ReadWholePicture(path, resolved, &size);
+  uint8_t* data = ReadPictureFile(path, resolved, &size);
   bool loaded = false;
   if (data != nullptr) {
     RgbPicture picture;
-    if (DecodeScreenPicture(data, static_cast<size_t>(size), &picture) == 0 &&
-        EnsureVram(texture)) {
+    const int decoded = DecodeScreenPicture(data, static_cast<size_t>(size), &picture);
+    if (decoded < 0 && decoded != -3) std::snprintf(refusedPath, kPathSize, "%s", path);
+    if (decoded == 0 && EnsureVram(texture)) {
       texture.Width = picture.width;
       texture.Height = picture.height;
       texture.PSM = GS_PSM_CT24;
@@ -97,13 +90,13 @@ bool LoadSkinPicture(int mode) {
   const Settings& s = CurrentSettings();
   if (mode == kSkinCurrent) {
     skinLoaded = false;
-    skinLoaded = LoadInto(guiSkinInUse ? s.GUI_SKIN_FILE : s.SKIN_FILE, skinTexture);
+    skinLoaded = LoadInto(guiSkinInUse ? s.GUI_SKIN_FILE : s.SKIN_FILE, skinTexture, skinRefusedPath);
     return skinLoaded;
   }
   if (mode == kSkinPreviewPlain || mode == kSkinPreviewGui) {
     previewLoaded = false;
     previewLoaded = LoadInto(mode == kSkinPreviewPlain ? s.SKIN_FILE : s.GUI_SKIN_FILE,
-                             previewTexture);
+                             previewTexture, previewRefusedPath);
     return previewLoaded;
   }
   return false;
@@ -115,6 +108,7 @@ const GSTEXTURE* PreviewTexture() { return previewLoaded ? &previewTexture : nul
 void ForgetSkinTextures() {
   skinTexture = previewTexture = kNoTexture;
   viewerIcons[0] = viewerIcons[1] = kNoTexture;
+  viewerPictureArea = GSKIT_ALLOC_ERROR;
   skinLoaded = previewLoaded = false;
 }
 
@@ -150,4 +144,10 @@ void UploadViewerIcons() {
 const GSTEXTURE* ViewerIconTexture(int index) {
   if (index < 0 || index > 1 || viewerIcons[index].Vram == GSKIT_ALLOC_ERROR) return nullptr;
   return &viewerIcons[index];
+}
+
+unsigned ViewerPictureArea() {
+  if (viewerPictureArea == GSKIT_ALLOC_ERROR && gsGlobal != nullptr)
+    viewerPictureArea = gsKit_vram_alloc(gsGlobal, kViewerPictureAreaBytes, GSKIT_ALLOC_USERBUFFER);
+  return viewerPictureArea;
 }

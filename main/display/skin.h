@@ -36,3 +36,8 @@ void ForgetSkinTextures();
 
 void UploadViewerIcons();
 const GSTEXTURE* ViewerIconTexture(int index);  // 0 folder, 1 picture
+
+// Video memory for the picture viewer's picture (up to 928 x 696, 24-bit) or, while its
+// list shows, its thumbnails; taken once, GSKIT_ALLOC_ERROR when there is no room.
+constexpr unsigned kViewerPictureAreaBytes = 928u * 696u * 3u;
+unsigned ViewerPictureArea();

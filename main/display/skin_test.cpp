@@ -116,9 +116,28 @@ TEST_F(SkinTest, LargePicturesAreDecodedReducedAndStillShrink) {
   const std::string big = MakeJpeg(2600, 1800, [](int, int) { return 0x808080u; }, 50);
   RgbPicture picture;
   ASSERT_EQ(DecodeJpeg(reinterpret_cast<const uint8_t*>(big.data()), big.size(), 640, 448, &picture), 0);
-  EXPECT_EQ(picture.width, 1300);  // halved: 4.68 million pixels exceed the limit
-  EXPECT_EQ(picture.height, 900);
+  EXPECT_EQ(picture.width, 650);  // a quarter: still as big as the screen
+  EXPECT_EQ(picture.height, 450);
   FreeImage(picture.pixels);
+}
+
+TEST_F(SkinTest, APictureThatFailedIsNotDecodedAgainUntilItsPathChanges) {
+  // A progressive picture declaring 16000 x 16000 pixels is refused before decoding.
+  const std::string good = MakeJpeg(640, 448, Halves);
+  Skin("SKIN.JPG", WithClaimedSize(MakeJpeg(16, 16, Halves, 95, true), 16000, 16000));
+  EXPECT_FALSE(LoadSkinPicture(kSkinCurrent));
+  // The same path is not read again, even after the file was mended...
+  temp.Write("console/mass/SKIN.JPG", good);
+  EXPECT_FALSE(LoadSkinPicture(kSkinCurrent));
+  // ...until the path changes; a missing file is not remembered.
+  Skin("OTHER.JPG", good);
+  EXPECT_TRUE(LoadSkinPicture(kSkinCurrent));
+  Skin("SKIN.JPG", good);
+  EXPECT_TRUE(LoadSkinPicture(kSkinCurrent));
+  std::snprintf(CurrentSettings().SKIN_FILE, kPathSize, "mass:LATER.JPG");
+  EXPECT_FALSE(LoadSkinPicture(kSkinCurrent));
+  temp.Write("console/mass/LATER.JPG", good);
+  EXPECT_TRUE(LoadSkinPicture(kSkinCurrent));
 }
 
 TEST_F(SkinTest, ViewerIconsBecomeTexturesWithTransparentSurroundings) {

@@ -1,6 +1,7 @@
 #include "main/launch/launch_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "console/ee_memory.h"
 #include "console/host_folder_device.h"
@@ -126,7 +127,7 @@ TEST_F(LaunchPathTest, HardDiskProgramStartsFromPfs0WithItsPartition) {
 
 TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
   // The whole road: partition driver, partition file system, host redirection, loader,
-  // and the external command handed the partition's own host file.
+  // and the external command handed a temporary copy of the file inside the partition.
   settings.externalRunner = "true";
   PowerOn();
   LoadHddModules();
@@ -134,6 +135,7 @@ TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
   const int partitionFd = iomanX_open("hdd0:+APPS,128M", FIO_O_RDWR | FIO_O_CREAT);
   ASSERT_GE(partitionFd, 0);
   iomanX_close(partitionFd);
+  ASSERT_EQ(fileXioFormat("pfs:", "hdd0:+APPS", nullptr, 0), 0);
   ASSERT_EQ(fileXioMount("pfs0:", "hdd0:+APPS", 0), 0);
   ASSERT_EQ(fileXioMkdir("pfs0:/dir"), 0);
   const std::string program = Program();
@@ -145,8 +147,11 @@ TEST_F(LaunchPathTest, HardDiskProgramOnTheModelsDisk) {
   EXPECT_EQ(Launch("hdd0:/+APPS/dir/X.ELF"), "host:X.ELF");
   EXPECT_STREQ(partition, "hdd0:+APPS");
   const std::string& hostFile = LastProgramStart().hostFile;
-  EXPECT_EQ(hostFile.rfind(settings.folder, 0), 0u) << hostFile;  // inside the console folder
-  EXPECT_EQ(hostFile.substr(hostFile.size() - 10), "/dir/X.ELF") << hostFile;
+  EXPECT_NE(hostFile.rfind(settings.folder, 0), 0u) << hostFile;  // not the disk's own folder
+  EXPECT_NE(hostFile.find("kestrel-started-"), std::string::npos) << hostFile;
+  EXPECT_EQ(hostFile.substr(hostFile.size() - 6), "/X.ELF") << hostFile;
+  struct stat info;
+  EXPECT_NE(stat(hostFile.c_str(), &info), 0) << "the copy is removed after the run";
   EXPECT_EQ(LastProgramStart().runnerStatus, 0);
 }
 

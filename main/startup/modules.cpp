@@ -8,6 +8,7 @@
 #include "main/config/ip_config.h"
 #include "main/config/settings.h"
 #include "main/display/ui_strings.h"
+#include "main/hddman/game_info_client.h"
 #include "main/launch/disc_probe_client.h"
 #include "main/launch/kst_path.h"
 #include "main/platform/ee_debug.h"
@@ -242,6 +243,7 @@ void LoadGameInfoModule() {
   if (moduleFlags.gameinfo) return;
   ShowModuleMessage(UiString(7));
   StartImage(gameinfoImage);
+  BindGameInfo();
   moduleFlags.gameinfo = true;
 }
 

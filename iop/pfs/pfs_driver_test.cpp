@@ -1,8 +1,9 @@
-#include "console/pfs_standin.h"
+#include "iop/pfs/pfs_driver.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cstring>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-struct PfsStandin : HddImageTest {
+struct PfsDriver : HddImageTest {
   void SetUp() override {
     HddImageTest::SetUp();
     FormatAndStart(kDisk40G);
@@ -19,9 +20,10 @@ struct PfsStandin : HddImageTest {
     char* argv[] = {name, m, four, o, ten, nullptr};
     ASSERT_EQ(PfsDriverEntry(5, argv), 0);
     MakePartition("hdd0:+DATA,128M");
+    ASSERT_EQ(iomanX_format("pfs:", "hdd0:+DATA", nullptr, 0), 0);
   }
   void TearDown() override {
-    for (const char* unit : {"pfs0:", "pfs1:"}) iomanX_umount(unit);
+    for (const char* unit : {"pfs0:", "pfs1:", "pfs2:", "pfs3:"}) iomanX_umount(unit);
     DelDrv("pfs");
     HddImageTest::TearDown();
   }
@@ -46,35 +48,33 @@ struct PfsStandin : HddImageTest {
     return std::string(buffer, got > 0 ? got : 0);
   }
   static int FreeZones(const char* unit) { return iomanX_devctl(unit, kPfsDevctlFreeZones, nullptr, 0, nullptr, 0); }
-  bool Exists(const std::string& relative) {
-    struct stat info;
-    return stat((image + ".pfs/" + relative).c_str(), &info) == 0;
-  }
 };
 
-TEST_F(PfsStandin, FilesAndFoldersLiveBesideTheImage) {
+TEST_F(PfsDriver, FilesAndFoldersLiveInsideThePartition) {
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
-  EXPECT_TRUE(Exists("+DATA"));
-  const int freeAtStart = FreeZones("pfs0:");
-  // 0x40000 sectors less the 4 MB before the file system, in 8 KB zones.
-  EXPECT_EQ(freeAtStart, (0x40000 - 8192) * 512 / 8192);
+  // 16384 zones less the 532 in front of the first free one.
+  EXPECT_EQ(FreeZones("pfs0:"), 15852);
+  uint32_t zones[2] = {};
+  EXPECT_EQ(iomanX_devctl("pfs0:", kPfsDevctlFreeZones, nullptr, 0, zones, sizeof zones), 15852);
+  EXPECT_EQ(zones[1], 16384u);
   EXPECT_EQ(iomanX_devctl("pfs0:", kPfsDevctlZoneSize, nullptr, 0, nullptr, 0), 8192);
 
   ASSERT_EQ(iomanX_mkdir("pfs0:/APPS"), 0);
   ASSERT_EQ(WriteFile("pfs0:/APPS/X.ELF", std::string(20000, 'x')), 20000);
-  EXPECT_TRUE(Exists("+DATA/APPS/X.ELF"));
-  EXPECT_EQ(FreeZones("pfs0:"), freeAtStart - 1 - 4);  // a folder, and a file of 3 zones + 1
+  EXPECT_EQ(FreeZones("pfs0:"), 15852 - 2 - 4);  // a folder (inode, entries), a file (inode, 3 zones)
 
   iox_stat_t stat;
   ASSERT_EQ(iomanX_getstat("pfs0:/APPS", &stat), 0);
-  EXPECT_EQ(stat.mode & FIO_S_IFMT, FIO_S_IFDIR);
+  EXPECT_EQ(stat.mode, 0x11FFu);
   ASSERT_EQ(iomanX_getstat("pfs0:/APPS/X.ELF", &stat), 0);
-  EXPECT_EQ(stat.mode & FIO_S_IFMT, FIO_S_IFREG);
+  EXPECT_EQ(stat.mode, 0x21B6u);
   EXPECT_EQ(stat.size, 20000u);
   EXPECT_GE(stat.mtime[6] | (stat.mtime[7] << 8), 2024);
-  // Modification and creation times are told apart.
-  const struct timespec times[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
-  ASSERT_EQ(utimensat(AT_FDCWD, (image + ".pfs/+DATA/APPS/X.ELF").c_str(), times, 0), 0);
+  // Stamps change through chstat, each on its own.
+  iox_stat_t change{};
+  const uint8_t newYear[8] = {0, 0, 0, 0, 1, 1, 0xd1, 0x07};  // 2001-01-01 00:00:00
+  std::memcpy(change.mtime, newYear, 8);
+  ASSERT_EQ(iomanX_chstat("pfs0:/APPS/X.ELF", &change, FIO_CST_MT), 0);
   ASSERT_EQ(iomanX_getstat("pfs0:/APPS/X.ELF", &stat), 0);
   EXPECT_EQ(stat.mtime[6] | (stat.mtime[7] << 8), 2001);
   EXPECT_GE(stat.ctime[6] | (stat.ctime[7] << 8), 2024);
@@ -84,24 +84,30 @@ TEST_F(PfsStandin, FilesAndFoldersLiveBesideTheImage) {
   ASSERT_EQ(iomanX_rename("pfs0:/APPS/X.ELF", "pfs0:/APPS/X.ELF"), 0);
   EXPECT_EQ(FreeZones("pfs0:"), freeBeforeRename);
   ASSERT_EQ(iomanX_rename("pfs0:/APPS/X.ELF", "pfs0:/APPS/Y.ELF"), 0);
-  EXPECT_EQ(ReadFile("pfs0:/APPS/Y.ELF").size(), 256u);
+  EXPECT_EQ(ReadFile("pfs0:/APPS/Y.ELF"), std::string(256, 'x'));
   const int fd = iomanX_dopen("pfs0:/APPS");
   ASSERT_GT(fd, 0);
   iox_dirent_t entry;
   std::vector<std::string> names;
   while (iomanX_dread(fd, &entry) > 0) names.push_back(entry.name);
   iomanX_dclose(fd);
-  EXPECT_NE(std::find(names.begin(), names.end(), "Y.ELF"), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "Y.ELF"}));
   ASSERT_EQ(iomanX_remove("pfs0:/APPS/Y.ELF"), 0);
   ASSERT_EQ(iomanX_rmdir("pfs0:/APPS"), 0);
-  EXPECT_EQ(FreeZones("pfs0:"), freeAtStart);
+  EXPECT_EQ(FreeZones("pfs0:"), 15852);
 
-  // Paths stay inside the partition.
-  EXPECT_LT(WriteFile("pfs0:/../escape", "x"), 0);
-  EXPECT_FALSE(Exists("escape"));
+  // What was written is in the partition's sectors: the root's entry chunk at 0x2130.
+  ASSERT_EQ(WriteFile("pfs0:/seen", "x"), 1);
+  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  const std::vector<ChainEntry> chain = ReadChain();
+  const auto data = std::find_if(chain.begin(), chain.end(), [](const ChainEntry& e) { return e.id == "+DATA"; });
+  ASSERT_NE(data, chain.end());
+  uint8_t sector[512];
+  ASSERT_EQ(ApaReadSectors(ImageDisk(), data->start + 0x2130, 1, sector), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(sector) + 32, 4), "seen");
 }
 
-TEST_F(PfsStandin, CapacityFollowsThePartitionAndItsSubPartitions) {
+TEST_F(PfsDriver, CapacityFollowsThePartitionAndItsSubPartitions) {
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
   const int before = FreeZones("pfs0:");
   // A write that would run past the partition's room is refused.
@@ -117,10 +123,13 @@ TEST_F(PfsStandin, CapacityFollowsThePartitionAndItsSubPartitions) {
   ASSERT_EQ(iomanX_ioctl2(part, kApaIoctl2AddSub, (void*)"256M", 5, nullptr, 0), 0);
   iomanX_close(part);
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
-  EXPECT_EQ(FreeZones("pfs0:"), before + 0x80000 * 512 / 8192);
+  // The new sub's zones less its header zone and bitmap zone.
+  EXPECT_EQ(FreeZones("pfs0:"), before + 32768 - 2);
+  ASSERT_EQ(WriteFile("pfs0:/after", "grown"), 5);
+  EXPECT_EQ(ReadFile("pfs0:/after"), "grown");
 }
 
-TEST_F(PfsStandin, ReadOnlyMountsRefuseWrites) {
+TEST_F(PfsDriver, ReadOnlyMountsRefuseWrites) {
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
   ASSERT_EQ(WriteFile("pfs0:/a.txt", "hello"), 5);
   ASSERT_EQ(iomanX_umount("pfs0:"), 0);
@@ -130,64 +139,83 @@ TEST_F(PfsStandin, ReadOnlyMountsRefuseWrites) {
   EXPECT_EQ(iomanX_mkdir("pfs1:/d"), -IO_EROFS);
   EXPECT_EQ(iomanX_remove("pfs1:/a.txt"), -IO_EROFS);
   EXPECT_EQ(iomanX_rename("pfs1:/a.txt", "pfs1:/b.txt"), -IO_EROFS);
+  iox_stat_t stat{};
+  EXPECT_EQ(iomanX_chstat("pfs1:/a.txt", &stat, FIO_CST_MT), -IO_EROFS);
   EXPECT_EQ(ReadFile("pfs1:/a.txt"), "hello");
 }
 
-TEST_F(PfsStandin, FoldersFollowRenamesAndRemovals) {
+TEST_F(PfsDriver, MountsAndFormatsOfPartitions) {
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
   ASSERT_EQ(WriteFile("pfs0:/keep", "kept"), 4);
-  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
-  // The same partition cannot be mounted twice, nor a partition that is not there.
-  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  // The same partition cannot be mounted twice, nor formatted while mounted.
   EXPECT_EQ(iomanX_mount("pfs1:", "hdd0:+DATA", 0, nullptr, 0), -IO_EBUSY);
+  EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:__net", 0, nullptr, 0), -IO_EBUSY);
+  EXPECT_EQ(iomanX_format("pfs:", "hdd0:+DATA", nullptr, 0), -IO_EBUSY);
   EXPECT_EQ(iomanX_mount("pfs1:", "hdd0:+NONE", 0, nullptr, 0), -IO_ENOENT);
   EXPECT_EQ(iomanX_mount("pfs1:", "hdd0:__mbr", 0, nullptr, 0), -IO_EINVAL);
   ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  EXPECT_EQ(iomanX_umount("pfs0:"), -IO_ENODEV);
 
+  // The files travel with the partition's new name.
   ASSERT_EQ(iomanX_rename("hdd0:+DATA", "hdd0:+MORE"), 0);
-  EXPECT_FALSE(Exists("+DATA"));
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+MORE", 0, nullptr, 0), 0);
   EXPECT_EQ(ReadFile("pfs0:/keep"), "kept");
   ASSERT_EQ(iomanX_umount("pfs0:"), 0);
-
+  // A partition made afresh has no file system until it is formatted.
   ASSERT_EQ(iomanX_remove("hdd0:+MORE"), 0);
-  EXPECT_FALSE(Exists("+MORE"));
-  EXPECT_FALSE(Exists("+MORE@"));
   MakePartition("hdd0:+MORE,128M");
+  EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:+MORE", 0, nullptr, 0), -IO_EIO);
+  ASSERT_EQ(iomanX_format("pfs:", "hdd0:+MORE", nullptr, 0), 0);
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+MORE", 0, nullptr, 0), 0);
   EXPECT_EQ(ReadFile("pfs0:/keep"), "<-2>");
 }
 
-TEST_F(PfsStandin, AStaleFolderOfAnEarlierPartitionIsNotReused) {
-  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
-  ASSERT_EQ(WriteFile("pfs0:/old", "old"), 3);
-  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
-  // Removed behind the stand-in's back (no listener), then made again elsewhere.
-  ApaSetPartitionListener(nullptr);
-  MakePartition("hdd0:+PAD,128M");
-  ASSERT_EQ(iomanX_remove("hdd0:+DATA"), 0);
-  EXPECT_TRUE(Exists("+DATA"));
-  MakePartition("hdd0:+DATA,256M");
-  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
-  EXPECT_EQ(ReadFile("pfs0:/old"), "<-2>");
-  PfsFollowPartitions();
-}
-
-TEST_F(PfsStandin, FormatEmptiesEveryPartition) {
+TEST_F(PfsDriver, AFormatOfTheDiskFormatsTheSystemPartitions) {
+  ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:__common", 0, nullptr, 0), 0);
   ASSERT_EQ(WriteFile("pfs0:/x.cnf", "x"), 1);
   ASSERT_EQ(iomanX_umount("pfs0:"), 0);
   ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
-  EXPECT_FALSE(Exists("__common"));
-  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:__common", 0, nullptr, 0), 0);
-  EXPECT_EQ(ReadFile("pfs0:/x.cnf"), "<-2>");
+  for (const char* name : {"hdd0:__net", "hdd0:__system", "hdd0:__sysconf", "hdd0:__common"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(iomanX_mount("pfs0:", name, 0, nullptr, 0), 0);
+    EXPECT_EQ(ReadFile("pfs0:/x.cnf"), "<-2>");
+    ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  }
+}
+
+TEST_F(PfsDriver, DescriptorRules) {
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  ASSERT_EQ(WriteFile("pfs0:/a", "abc"), 3);
+  const int fd = iomanX_open("pfs0:/a", FIO_O_RDONLY);
+  ASSERT_GT(fd, 0);
+  // An open file stays where it is.
+  EXPECT_EQ(iomanX_remove("pfs0:/a"), -IO_EBUSY);
+  EXPECT_EQ(iomanX_write(fd, "x", 1), -IO_EBADF);
+  EXPECT_EQ(iomanX_lseek(fd, 0, FIO_SEEK_END), 3);
+  // Two descriptors see each other's writes.
+  const int writer = iomanX_open("pfs0:/a", FIO_O_WRONLY | FIO_O_APPEND);
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(iomanX_write(writer, "def", 3), 3);
+  iomanX_close(writer);
+  ASSERT_EQ(iomanX_lseek(fd, 0, FIO_SEEK_SET), 0);
+  char buffer[8] = {};
+  EXPECT_EQ(iomanX_read(fd, buffer, sizeof buffer), 6);
+  EXPECT_STREQ(buffer, "abcdef");
+  EXPECT_EQ(iomanX_dopen("pfs0:/a"), -IO_ENOTDIR);
+  EXPECT_EQ(iomanX_open("pfs0:/", FIO_O_RDONLY), -IO_EISDIR);
+  // A descriptor of an earlier mount no longer reaches the partition.
+  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  EXPECT_EQ(iomanX_read(fd, buffer, sizeof buffer), -IO_ENODEV);
+  iomanX_close(fd);
 }
 
 }  // namespace
 
 namespace {
 
-TEST_F(PfsStandin, ChstatSetsTheTimesOfTheFile) {
+TEST_F(PfsDriver, ChstatSetsTheTimesOfTheFile) {
   ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
   ASSERT_EQ(WriteFile("pfs0:/A", "a"), 1);
   iox_stat_t stat{};

@@ -1,0 +1,402 @@
+#include "console/tools/hdd_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "console/iop_model.h"
+#include "iop/pfs/pfs_check.h"
+#include "iop/pfs/pfs_driver.h"
+#include "iop/pfs/pfs_partition.h"
+#include "iop/platform/iomanx.h"
+
+const char kHddFilesUsage[] =
+    "\n"
+    "commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF):\n"
+    "  ls PART:/PATH      one entry per line, tab-separated: type (d or -), size,\n"
+    "                     modification time, name\n"
+    "  get [-r] PART:/PATH [LOCAL]   copy a file (with -r a folder) out of the partition\n"
+    "  put [-r] LOCAL... PART:/PATH  copy files (with -r folders) into the partition; into\n"
+    "                     PATH when it is a folder, else to that name\n"
+    "  mkdir PART:/PATH   make a folder\n"
+    "  rm [-r] PART:/PATH remove a file (with -r a folder and all it holds)\n"
+    "  rmdir PART:/PATH   remove an empty folder\n"
+    "  mv PART:/A PART:/B rename or move within the partition\n"
+    "  df PART            zone size, total and free zones and bytes\n"
+    "  check PART         check the partition's file system (superblock, inodes, folders,\n"
+    "                     bitmaps against the zones in use), one problem per line;\n"
+    "                     exit status 0 only when it is clean\n"
+    "  mkfs PART          make a new, empty file system on the partition (mkpart makes one)\n";
+
+namespace {
+
+constexpr size_t kCopyBuffer = 1 << 20;
+
+const char* Reason(int code) {
+  switch (-code) {
+    case IO_ENOENT: return "no such file or folder";
+    case IO_EEXIST: return "exists already";
+    case IO_ENOTDIR: return "not a folder";
+    case IO_EISDIR: return "is a folder";
+    case IO_ENOTEMPTY: return "the folder is not empty";
+    case IO_ENOSPC: return "the partition is full";
+    case IO_EIO: return "disk error or damaged file system";
+    case IO_EROFS: return "read-only";
+    case IO_EBUSY: return "in use";
+    case IO_EINVAL: return "invalid name";
+    case IO_ENAMETOOLONG: return "name longer than 255 bytes";
+    case IO_EMFILE: return "too many open files";
+    default: return "failed";
+  }
+}
+
+int Fail(const std::string& what, int code) {
+  std::fprintf(stderr, "kestrel hdd: %s: %s (%d)\n", what.c_str(), Reason(code), code);
+  return 1;
+}
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "kestrel hdd: %s\n", message);
+  return 2;
+}
+
+int StartPfs() {
+  const std::vector<unsigned char> image = MakeIopModuleImage("pfs_driver");
+  const char args[] = "-m\0" "1\0" "-o\0" "8";
+  int result = -1;
+  const int id = IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()), sizeof args, args, &result);
+  return id > 0 && result == 0 ? 0 : -1;
+}
+
+// Mounts the partition on pfs0:, with a message when it cannot be.
+int Mount(const std::string& partition, bool readOnly = false) {
+  if (StartPfs() != 0) {
+    std::fprintf(stderr, "kestrel hdd: the partition file-system driver did not start\n");
+    return -1;
+  }
+  const std::string device = "hdd0:" + partition;
+  const int rc = iomanX_mount("pfs0:", device.c_str(), readOnly ? kPfsMountReadOnly : 0, nullptr, 0);
+  if (rc == 0) return 0;
+  if (rc == -IO_ENOENT)
+    std::fprintf(stderr, "kestrel hdd: %s: no such partition\n", partition.c_str());
+  else if (rc == -IO_EINVAL)
+    std::fprintf(stderr, "kestrel hdd: %s: not a file-system partition\n", partition.c_str());
+  else if (rc == -IO_EIO)
+    std::fprintf(stderr, "kestrel hdd: %s: no file system, or a damaged one (mkfs %s makes one; check %s tells more)\n",
+                 partition.c_str(), partition.c_str(), partition.c_str());
+  else
+    Fail(partition, rc);
+  return rc;
+}
+
+// "PART:/PATH" → partition and path ("/" when none is given).
+bool SplitTarget(const std::string& text, std::string* partition, std::string* path) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  *partition = text.substr(0, colon);
+  *path = text.substr(colon + 1);
+  if (path->empty() || (*path)[0] != '/') *path = "/" + *path;
+  return true;
+}
+
+std::string Device(const std::string& path) { return "pfs0:" + path; }
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string BaseName(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.find_last_of('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+  iox_stat_t stat;
+  return iomanX_getstat(Device(path).c_str(), &stat) == 0 && (stat.mode & FIO_S_IFMT) == FIO_S_IFDIR;
+}
+
+// Names in a folder of the partition, without "." and "..".
+int Entries(const std::string& path, std::vector<iox_dirent_t>* entries) {
+  const int fd = iomanX_dopen(Device(path).c_str());
+  if (fd < 0) return fd;
+  iox_dirent_t entry;
+  int rc;
+  while ((rc = iomanX_dread(fd, &entry)) > 0)
+    if (std::strcmp(entry.name, ".") != 0 && std::strcmp(entry.name, "..") != 0) entries->push_back(entry);
+  iomanX_dclose(fd);
+  return rc;
+}
+
+int List(const std::string& path) {
+  iox_stat_t stat;
+  int rc = iomanX_getstat(Device(path).c_str(), &stat);
+  if (rc < 0) return Fail("ls " + path, rc);
+  std::vector<iox_dirent_t> entries;
+  if ((stat.mode & FIO_S_IFMT) != FIO_S_IFDIR) {
+    iox_dirent_t self{};
+    self.stat = stat;
+    std::snprintf(self.name, sizeof self.name, "%s", BaseName(path).c_str());
+    entries.push_back(self);
+  } else if ((rc = Entries(path, &entries)) < 0) {
+    return Fail("ls " + path, rc);
+  }
+  for (const iox_dirent_t& e : entries) {
+    const uint8_t* t = e.stat.mtime;
+    const unsigned long long size = (static_cast<unsigned long long>(e.stat.hisize) << 32) | e.stat.size;
+    std::printf("%c\t%llu\t%04u-%02u-%02u %02u:%02u:%02u\t%s\n", (e.stat.mode & FIO_S_IFMT) == FIO_S_IFDIR ? 'd' : '-',
+                size, t[6] | (t[7] << 8), t[5], t[4], t[3], t[2], t[1], e.name);
+  }
+  return 0;
+}
+
+int GetFile(const std::string& path, const std::string& local) {
+  const int fd = iomanX_open(Device(path).c_str(), FIO_O_RDONLY);
+  if (fd < 0) return Fail("get " + path, fd);
+  std::FILE* out = std::fopen(local.c_str(), "wb");
+  if (out == nullptr) {
+    iomanX_close(fd);
+    std::fprintf(stderr, "kestrel hdd: get: cannot write %s: %s\n", local.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::vector<char> buffer(kCopyBuffer);
+  int got;
+  bool ok = true;
+  while ((got = iomanX_read(fd, buffer.data(), static_cast<int>(buffer.size()))) > 0)
+    ok = ok && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+  iomanX_close(fd);
+  ok = std::fclose(out) == 0 && ok;
+  if (got < 0) return Fail("get " + path, got);
+  if (!ok) {
+    std::fprintf(stderr, "kestrel hdd: get: cannot write %s\n", local.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int GetTree(const std::string& path, const std::string& local) {
+  if (!IsFolder(path)) return GetFile(path, local);
+  std::error_code error;
+  std::filesystem::create_directories(local, error);
+  if (error) {
+    std::fprintf(stderr, "kestrel hdd: get: cannot make %s\n", local.c_str());
+    return 1;
+  }
+  std::vector<iox_dirent_t> entries;
+  const int rc = Entries(path, &entries);
+  if (rc < 0) return Fail("get " + path, rc);
+  int status = 0;
+  for (const iox_dirent_t& e : entries)
+    status |= GetTree(Join(path, e.name), (std::filesystem::path(local) / e.name).string());
+  return status;
+}
+
+int PutFile(const std::string& local, const std::string& path) {
+  std::FILE* in = std::fopen(local.c_str(), "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "kestrel hdd: put: cannot read %s: %s\n", local.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const int fd = iomanX_open(Device(path).c_str(), FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+  if (fd < 0) {
+    std::fclose(in);
+    return Fail("put " + path, fd);
+  }
+  std::vector<char> buffer(kCopyBuffer);
+  size_t got;
+  int rc = 0;
+  while (rc >= 0 && (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+    rc = iomanX_write(fd, buffer.data(), static_cast<int>(got));
+    if (rc >= 0 && static_cast<size_t>(rc) != got) rc = -IO_EIO;
+  }
+  const bool readError = std::ferror(in) != 0;
+  std::fclose(in);
+  const int closed = iomanX_close(fd);
+  if (rc < 0 || closed < 0) {
+    iomanX_remove(Device(path).c_str());  // nothing half-copied stays behind
+    return Fail("put " + path, rc < 0 ? rc : closed);
+  }
+  if (readError) {
+    iomanX_remove(Device(path).c_str());
+    std::fprintf(stderr, "kestrel hdd: put: cannot read %s\n", local.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int PutTree(const std::string& local, const std::string& path, bool recursive) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(local, error)) return PutFile(local, path);
+  if (!recursive) {
+    std::fprintf(stderr, "kestrel hdd: put: %s is a folder (use -r)\n", local.c_str());
+    return 1;
+  }
+  if (!IsFolder(path)) {
+    const int rc = iomanX_mkdir(Device(path).c_str(), 0777);
+    if (rc < 0) return Fail("mkdir " + path, rc);
+  }
+  int status = 0;
+  for (const auto& item : std::filesystem::directory_iterator(local, error))
+    status |= PutTree(item.path().string(), Join(path, item.path().filename().string()), true);
+  return status;
+}
+
+int RemoveTree(const std::string& path) {
+  if (!IsFolder(path)) {
+    const int rc = iomanX_remove(Device(path).c_str());
+    return rc < 0 ? Fail("rm " + path, rc) : 0;
+  }
+  std::vector<iox_dirent_t> entries;
+  int rc = Entries(path, &entries);
+  if (rc < 0) return Fail("rm " + path, rc);
+  for (const iox_dirent_t& e : entries)
+    if (RemoveTree(Join(path, e.name)) != 0) return 1;
+  rc = iomanX_rmdir(Device(path).c_str());
+  return rc < 0 ? Fail("rmdir " + path, rc) : 0;
+}
+
+int Df(const std::string& partition) {
+  uint32_t zones[2] = {};
+  const int free = iomanX_devctl("pfs0:", kPfsDevctlFreeZones, nullptr, 0, zones, sizeof zones);
+  const int zoneSize = iomanX_devctl("pfs0:", kPfsDevctlZoneSize, nullptr, 0, nullptr, 0);
+  if (free < 0 || zoneSize < 0) return Fail("df " + partition, free < 0 ? free : zoneSize);
+  std::printf("zone size\t%d\ntotal zones\t%u\nfree zones\t%u\ntotal bytes\t%llu\nfree bytes\t%llu\n", zoneSize,
+              zones[1], zones[0], static_cast<unsigned long long>(zones[1]) * zoneSize,
+              static_cast<unsigned long long>(zones[0]) * zoneSize);
+  return 0;
+}
+
+// The check mounts the volume itself, to see the structures the driver keeps inside.
+int Check(const std::string& partition) {
+  PfsPartition open;
+  int rc = PfsOpenPartition(("hdd0:" + partition).c_str(), false, &open);
+  if (rc < 0) return Fail("check " + partition, rc);
+  PfsVolume volume;
+  rc = PfsMount(open.device, true, &volume);
+  if (rc < 0) {
+    std::printf("superblock: no file system, or a damaged superblock\n");
+    PfsClosePartition(&open);
+    return 1;
+  }
+  std::vector<std::string> problems;
+  PfsCheckSummary summary;
+  rc = PfsCheckVolume(volume, &problems, &summary);
+  PfsClosePartition(&open);
+  if (rc < 0) return Fail("check " + partition, rc);
+  for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+  if (problems.empty())
+    std::printf("clean: %llu files, %llu folders\n", static_cast<unsigned long long>(summary.files),
+                static_cast<unsigned long long>(summary.folders));
+  return problems.empty() ? 0 : 1;
+}
+
+struct Arguments {
+  bool recursive = false;
+  std::vector<std::string> words;
+};
+
+Arguments Parse(int argc, char** argv) {
+  Arguments parsed;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-r") == 0)
+      parsed.recursive = true;
+    else
+      parsed.words.push_back(argv[i]);
+  }
+  return parsed;
+}
+
+bool HasTarget(const std::string& word) { return word.find(':') != std::string::npos; }
+
+}  // namespace
+
+int MakeHddFileSystem(const std::string& partition) {
+  if (StartPfs() != 0) return -IO_EIO;
+  return iomanX_format("pfs:", ("hdd0:" + partition).c_str(), nullptr, 0);
+}
+
+bool IsHddFilesCommand(const std::string& command, int argc, char** argv) {
+  static const char* const kAlways[] = {"get", "put", "mkdir", "rm", "rmdir", "mv", "df", "mkfs"};
+  for (const char* name : kAlways)
+    if (command == name) return true;
+  // "ls" and "check" without arguments are the partition table's.
+  return (command == "ls" || command == "check") && argc >= 1 && argv != nullptr;
+}
+
+namespace {
+
+int Dispatch(const std::string& command, int argc, char** argv) {
+  const Arguments args = Parse(argc, argv);
+  const std::vector<std::string>& w = args.words;
+  std::string partition, path;
+  if (command == "df" || command == "check" || command == "mkfs") {
+    if (w.size() != 1) return Usage((command + " takes a partition name").c_str());
+    partition = w[0];
+    if (partition.back() == ':') partition.pop_back();
+    if (command == "mkfs") {
+      const int rc = MakeHddFileSystem(partition);
+      return rc < 0 ? Fail("mkfs " + partition, rc) : 0;
+    }
+    if (command == "check") return Check(partition);
+    return Mount(partition, true) != 0 ? 1 : Df(partition);
+  }
+  if (command == "put") {
+    if (w.size() < 2 || !SplitTarget(w.back(), &partition, &path)) return Usage("put takes LOCAL... PART:/PATH");
+    if (Mount(partition) != 0) return 1;
+    const bool intoFolder = IsFolder(path) || w.size() > 2;
+    int status = 0;
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+      status |= PutTree(w[i], intoFolder ? Join(path, BaseName(w[i])) : path, args.recursive);
+    return status;
+  }
+  if (command == "mv") {
+    std::string otherPartition, target;
+    if (w.size() != 2 || !SplitTarget(w[0], &partition, &path) || !SplitTarget(w[1], &otherPartition, &target))
+      return Usage("mv takes PART:/A PART:/B");
+    if (otherPartition != partition) return Usage("mv works within one partition");
+    if (Mount(partition) != 0) return 1;
+    if (IsFolder(target)) target = Join(target, BaseName(path));
+    const int rc = iomanX_rename(Device(path).c_str(), Device(target).c_str());
+    return rc < 0 ? Fail("mv " + path, rc) : 0;
+  }
+  const bool local = command == "get" && w.size() == 2 && !HasTarget(w[1]);
+  if (!(w.size() == 1 || local) || !SplitTarget(w[0], &partition, &path))
+    return Usage((command + " takes PART:/PATH" + (command == "get" ? " [LOCAL]" : "")).c_str());
+  // Looking (ls, get) changes nothing on the disk.
+  if (Mount(partition, command == "ls" || command == "get") != 0) return 1;
+  if (command == "ls") return List(path);
+  if (command == "mkdir") {
+    const int rc = iomanX_mkdir(Device(path).c_str(), 0777);
+    return rc < 0 ? Fail("mkdir " + path, rc) : 0;
+  }
+  if (command == "rmdir") {
+    const int rc = iomanX_rmdir(Device(path).c_str());
+    return rc < 0 ? Fail("rmdir " + path, rc) : 0;
+  }
+  if (command == "rm") {
+    if (IsFolder(path) && !args.recursive) return Fail("rm " + path, -IO_EISDIR);
+    return RemoveTree(path);
+  }
+  // get: into LOCAL, or into a local folder under the file's own name.
+  if (IsFolder(path) && !args.recursive) return Fail("get " + path, -IO_EISDIR);
+  const std::string name = path == "/" ? partition : BaseName(path);
+  std::string destination = local ? w[1] : name;
+  std::error_code error;
+  if (std::filesystem::is_directory(destination, error)) destination = (std::filesystem::path(destination) / name).string();
+  return GetTree(path, destination);
+}
+
+}  // namespace
+
+int RunHddFilesCommand(const std::string& command, int argc, char** argv) {
+  const int status = Dispatch(command, argc, argv);
+  // What is still pending reaches the disk here.
+  const int rc = iomanX_umount("pfs0:");
+  if (rc < 0 && rc != -IO_ENODEV) return Fail("unmount", rc);
+  return status;
+}

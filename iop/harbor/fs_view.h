@@ -1,0 +1,96 @@
+// The FTP server's view of the console's storage as one tree: / lists the devices,
+// /NAME/ the present units of one device, /NAME/U/REST is /REST on unit U. Every device
+// is reached through the I/O manager by its device path ("mc0:/SAVES"), so nothing here
+// can name a host file: the drivers confine their paths to their own storage.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kFsWorkingDirSize = 256;
+constexpr int kFsPathSize = 512;
+constexpr int kFsNameSize = 256;
+
+enum FsPathKind { kFsNone = 0, kFsDeviceLevel = 1, kFsUnitPath = 2 };
+
+// What the view holds open: a file or a directory of a unit, or a listing position at
+// the device level (the next registry slot, or the next unit to probe).
+struct FsHandle {
+  int flags;                 // open flags; kFsDirectoryFlag for a directory
+  int unit;                  // the unit; the listing position at the device level
+  char device[16];           // device name; empty for the root
+  bool extended;             // the device has the extended status layout
+  int descriptor;            // I/O manager descriptor, -1 when nothing is open
+};
+
+constexpr int kFsDirectoryFlag = 0x0008;
+
+struct FsView {
+  char workingDirectory[kFsWorkingDirSize];
+  int pathKind;
+  FsHandle handle;
+  char devicePath[kFsPathSize];  // "/REST" of the last resolution
+};
+
+struct FsEntry {
+  int year, month, day, hour, minute, second;
+  int type;         // 0 regular file or other, 1 directory, 2 symbolic link
+  int permissions;  // nine bits
+  uint32_t sizeLow, sizeHigh;
+  char name[kFsNameSize];
+  int age;          // days from the entry's date to today
+};
+
+enum FsEntryType { kFsEntryFile = 0, kFsEntryDirectory = 1, kFsEntryLink = 2 };
+
+// Path texts (no device is touched).
+// Joins an FTP argument to the working directory; false when the result does not fit.
+bool FsJoinPath(const char* workingDirectory, const char* argument, char* out, int outSize);
+// Applies a CWD argument to the working directory text; false (nothing changed) when the
+// result would not fit.
+bool FsApplyChangeDirectory(char* workingDirectory, const char* argument);
+// Splits an absolute FTP path into device name, unit and device path. Returns the path
+// kind (kFsNone when it does not resolve; the device need not exist).
+struct FsSplitPath {
+  char device[kFsNameSize];  // first component, as written
+  bool hasUnit;
+  int unit;
+  char devicePath[kFsPathSize];
+};
+int FsSplitFtpPath(const char* path, FsSplitPath* out);
+
+// Operations on a client's view; "path" is an FTP argument.
+void FsInit(FsView* view);
+void FsClose(FsView* view);
+int FsChangeDirectory(FsView* view, const char* path);
+int FsOpenFile(FsView* view, const char* path, bool forWriting, long long restartOffset);
+int FsRead(FsView* view, void* buffer, int count);
+int FsWrite(FsView* view, const void* buffer, int count);
+// Closes an open file; negative when the device reported the close as failed (data that
+// was written may not have reached the storage).
+int FsCloseFile(FsView* view);
+int FsOpenDirectory(FsView* view, const char* path);
+int FsNextEntry(FsView* view, FsEntry* entry);
+int FsRemoveFile(FsView* view, const char* path);
+int FsMakeDirectory(FsView* view, const char* path);
+int FsRemoveDirectory(FsView* view, const char* path);
+int FsRename(FsView* view, const char* sourceDevicePath, const char* destination);
+long long FsSize(FsView* view, const char* path);
+int FsMount(FsView* view, const char* mountPoint, const char* source);
+int FsUnmount(FsView* view, const char* path);
+int FsSync(FsView* view, const char* path);
+// Resolves a path into the I/O manager's full path ("pfs0:/A"), for RNFR. False when the
+// path is not on a device unit.
+bool FsResolveDevicePath(FsView* view, const char* path, char* out, int outSize);
+
+// Resolution against the registry (fs_registry.cpp).
+int FsResolve(FsView* view, const char* joinedPath);
+// The full device path of the current resolution ("mc0:/A/B"); false when it does not fit.
+bool FsFullDevicePath(const FsView* view, char* out, int outSize);
+bool FsListNextDevice(FsView* view, FsEntry* entry);
+bool FsListNextUnit(FsView* view, FsEntry* entry);
+
+// Entries (fs_entry.cpp).
+void FsStartEntry(FsEntry* entry);
+struct iox_stat_t;
+void FsConvertStatus(const iox_stat_t& stat, bool extended, FsEntry* entry);
+int FsDaysBetween(int fromYear, int fromMonth, int fromDay, int toYear, int toMonth, int toDay);

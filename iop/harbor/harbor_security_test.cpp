@@ -1,0 +1,140 @@
+// The FTP server against hostile clients: bounce requests, paths out of the tree,
+// endless lines, floods of passive requests, bursts of connections, idle connections,
+// uploads that fail half-way, and the login kept out of every log.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/iop_console.h"
+#include "tests/support/ftp_fixture.h"
+
+namespace {
+
+constexpr char kPassword[] = "Zq7-secret-word";
+
+struct HarborSecurityTest : FtpFixture {
+  void Configure(ConsoleSettings& s) override {
+    s.ftpUser = "carol";
+    s.ftpPassword = kPassword;
+    s.ftpIdleTimeout = 2;
+  }
+};
+
+TEST_F(HarborSecurityTest, ActiveModeGoesOnlyToTheControlConnectionsPeer) {
+  ControlConnection control;
+  Connect(control);
+  // Behind the user-space network the peer is the network's gateway.
+  EXPECT_EQ(control.Command("PORT 10,9,9,9,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 127,0,0,1,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 192,168,0,1,200,1"), "200 Command successful.");
+}
+
+TEST_F(HarborSecurityTest, PathsStayInsideTheirDevice) {
+  Write("mass/INSIDE.TXT", "inside");
+  ControlConnection control;
+  Connect(control);
+  for (const char* path : {"/mass/0/../console.ini", "/mass/0/../../../../../../etc/hostname",
+                           "/mass/0/../mass/INSIDE.TXT", "/host/0/../console.ini"})
+    EXPECT_EQ(control.Command(std::string("SIZE ") + path), "550 Could not get filesize.") << path;
+  ASSERT_EQ(control.Command("CWD /mass/0/../../.."), "250 Command successful.");
+  EXPECT_EQ(control.Command("SIZE console.ini"), "550 Could not get filesize.");
+  EXPECT_EQ(control.Command("SIZE /mass/0/INSIDE.TXT"), "213 6");
+}
+
+TEST_F(HarborSecurityTest, AnEndlessLineEndsOnlyItsOwnConnection) {
+  ControlConnection endless, other;
+  Connect(endless);
+  Connect(other);
+  endless.SendRaw(std::string(100000, 'A'));
+  EXPECT_EQ(endless.Line(), "<closed>");
+  EXPECT_EQ(other.Command("NOOP"), "200 Command successful.");
+}
+
+TEST_F(HarborSecurityTest, AFloodOfPassiveRequestsLeaksNoPort) {
+  ControlConnection control;
+  Connect(control);
+  constexpr int kRequests = 2000;
+  std::string batch;
+  for (int i = 0; i < 100; ++i) batch += "PASV\r\n";
+  int answered = 0;
+  for (int sent = 0; sent < kRequests; sent += 100) {
+    control.SendRaw(batch);
+    for (int i = 0; i < 100; ++i)
+      answered += control.Line().rfind("227 Entering passive mode (127,0,0,1,", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(answered, kRequests);
+  std::string out;
+  EXPECT_EQ(Python("print(f.nlst('/'))\n", &out), 0) << out;
+  EXPECT_EQ(out, "['mc', 'hdd', 'pfs', 'mass']\n");
+}
+
+// Waits (bounded) until a new client is greeted.
+void AwaitGreeting(ControlConnection& client, int port) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    ASSERT_TRUE(client.Open(port));
+    if (client.Line(1000) == "220 harbor ready.") return;
+    usleep(100000);
+  }
+  FAIL() << "no client was served";
+}
+
+TEST_F(HarborSecurityTest, ABurstOfConnectionsLeavesTheServerUsable) {
+  // The user-space network's own listener takes only a few connections a second; the
+  // test through a tap device sends the large burst.
+  for (int i = 0; i < 30; ++i) {
+    ControlConnection c;
+    ASSERT_TRUE(c.Open(port));
+  }
+  ControlConnection client;
+  AwaitGreeting(client, port);
+  EXPECT_EQ(client.Command("USER carol"), "331 Password required for user.");
+  EXPECT_EQ(client.Command(std::string("PASS ") + kPassword), "230 User logged in.");
+}
+
+TEST_F(HarborSecurityTest, IdleConnectionsTimeOut) {
+  // Four connections that never speak hold every slot until they time out.
+  ControlConnection idle[4];
+  for (ControlConnection& c : idle) AwaitGreeting(c, port);
+  ControlConnection turnedAway;
+  ASSERT_TRUE(turnedAway.Open(port));
+  EXPECT_EQ(turnedAway.Line(), "421 Service Unavailable.");
+  for (ControlConnection& c : idle) EXPECT_EQ(c.Line(10000), "<closed>");
+  ControlConnection client;
+  AwaitGreeting(client, port);
+  EXPECT_EQ(client.Command("USER anonymous"), "230 User logged in.");
+}
+
+TEST_F(HarborSecurityTest, AnUploadThatFillsTheCardEndsInAnError) {
+  std::string out;
+  ASSERT_EQ(Python("f.voidcmd('TYPE I')\n"
+                   "conn = f.transfercmd('STOR /mc/0/BIG.BIN')\n"
+                   "try:\n"
+                   "    conn.sendall(bytes(12 * 1024 * 1024))\n"
+                   "except OSError:\n"
+                   "    pass\n"
+                   "conn.close()\n"
+                   "try:\n"
+                   "    print(f.getresp())\n"
+                   "except ftplib.Error as e:\n"
+                   "    print(e)\n"
+                   "print(f.sendcmd('NOOP'))\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "500 Local write failed.\n200 Command successful.\n");
+}
+
+TEST_F(HarborSecurityTest, TheLoginIsNeverPrinted) {
+  ControlConnection control;
+  Connect(control, false);
+  EXPECT_EQ(control.Command("USER carol"), "331 Password required for user.");
+  EXPECT_EQ(control.Command(std::string("PASS ") + kPassword), "230 User logged in.");
+  for (const auto& start : IopModuleStartLog()) {
+    EXPECT_EQ(start.argBlock.find(kPassword), std::string::npos) << start.name;
+    for (const std::string& arg : start.argv) EXPECT_EQ(arg.find(kPassword), std::string::npos);
+  }
+  EXPECT_NE(IopConsoleText().find("harbor: listening to port 21"), std::string::npos);
+  EXPECT_EQ(IopConsoleText().find(kPassword), std::string::npos);
+}
+
+}  // namespace

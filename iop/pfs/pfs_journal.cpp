@@ -1,0 +1,158 @@
+// The journal in the log area of the main partition. A transaction writes the copies
+// of the changed metadata blocks into the log, then the header naming them, then the
+// blocks in place, then an empty header; file data is written before all of it. A
+// power cut at any write leaves either no valid header with entries (the old metadata
+// stands) or a complete one (the next mount replays it).
+#include <cstring>
+#include <vector>
+
+#include "iop/apadisk/apa_header.h"
+#include "iop/pfs/pfs_volume.h"
+#include "main/platform/io_common.h"
+
+namespace {
+
+constexpr size_t kCacheLimit = 4096;  // clean blocks are dropped past this many
+
+uint32_t LogSector(const PfsVolume& volume) { return PfsZoneSector(volume, volume.super.log.zone); }
+uint32_t LogSectors(const PfsVolume& volume) { return volume.super.log.count * volume.spz; }
+
+uint32_t EntriesPerTransaction(const PfsVolume& volume) {
+  const uint32_t sectors = LogSectors(volume);
+  const uint32_t room = sectors > kPfsBlockSectors ? (sectors - kPfsBlockSectors) / kPfsBlockSectors : 0;
+  return room < kPfsLogMaxEntries ? room : kPfsLogMaxEntries;
+}
+
+struct Pending {
+  uint32_t part;
+  uint32_t sector;
+  PfsBlock* block;
+};
+
+// The header goes second half first: until its first sector (magic, count, checksum)
+// is written, the old empty header stays in force.
+int WriteHeader(PfsVolume& volume, uint8_t* header) {
+  int rc = PfsTransfer(volume, 0, LogSector(volume) + 1, 1, header + kPfsSectorSize, true);
+  if (rc == 0) rc = PfsTransfer(volume, 0, LogSector(volume), 1, header, true);
+  return rc;
+}
+
+int WriteInPlace(PfsVolume& volume, const Pending* items, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const int rc = PfsTransfer(volume, items[i].part, items[i].sector, kPfsBlockSectors, items[i].block->bytes, true);
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+int CommitBatch(PfsVolume& volume, const Pending* items, size_t count) {
+  if (EntriesPerTransaction(volume) == 0) return WriteInPlace(volume, items, count);
+  std::vector<uint8_t> copies(count * kPfsBlockSize);
+  uint8_t header[kPfsBlockSize] = {};
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(copies.data() + i * kPfsBlockSize, items[i].block->bytes, kPfsBlockSize);
+    uint8_t* entry = header + 8 + 8 * i;
+    ApaPut32(entry, items[i].sector);
+    ApaPut16(entry + 4, static_cast<uint16_t>(items[i].part));
+    ApaPut16(entry + 6, static_cast<uint16_t>(kPfsBlockSectors + kPfsBlockSectors * i));
+  }
+  ApaPut32(header, kPfsLogMagic);
+  ApaPut16(header + 4, static_cast<uint16_t>(count));
+  ApaPut16(header + 6, PfsLogChecksum(header));
+  int rc = PfsTransfer(volume, 0, LogSector(volume) + kPfsBlockSectors,
+                       static_cast<uint32_t>(count * kPfsBlockSectors), copies.data(), true);
+  if (rc == 0) rc = WriteHeader(volume, header);
+  if (rc == 0) rc = WriteInPlace(volume, items, count);
+  if (rc != 0) return rc;
+  PfsEmptyLogHeader(header);
+  return PfsTransfer(volume, 0, LogSector(volume), kPfsBlockSectors, header, true);
+}
+
+void TrimCache(PfsVolume& volume) {
+  if (volume.blocks.size() <= kCacheLimit) return;
+  for (auto it = volume.blocks.begin(); it != volume.blocks.end();) {
+    if (!it->second->dirty && !it->second->pinned)
+      it = volume.blocks.erase(it);
+    else
+      ++it;
+  }
+}
+
+}  // namespace
+
+void PfsEmptyLogHeader(uint8_t* header) {
+  std::memset(header, 0, kPfsBlockSize);
+  ApaPut32(header, kPfsLogMagic);
+}
+
+int PfsCommit(PfsVolume& volume) {
+  if (volume.dirtyBlocks == 0) {
+    TrimCache(volume);
+    return 0;
+  }
+  if (volume.failed) return -IO_EIO;
+  std::vector<Pending> pending;
+  for (auto& [key, block] : volume.blocks) {
+    if (!block->dirty) continue;
+    if (block->descriptor) PfsSealDescriptor(block->bytes);
+    pending.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), block.get()});
+  }
+  const size_t perBatch = EntriesPerTransaction(volume) > 0 ? EntriesPerTransaction(volume) : pending.size();
+  for (size_t at = 0; at < pending.size(); at += perBatch) {
+    const size_t count = pending.size() - at < perBatch ? pending.size() - at : perBatch;
+    const int rc = CommitBatch(volume, pending.data() + at, count);
+    if (rc != 0) return rc;
+  }
+  for (Pending& item : pending) item.block->dirty = false;
+  volume.dirtyBlocks = 0;
+  ++volume.commits;
+  TrimCache(volume);
+  return 0;
+}
+
+void PfsDiscard(PfsVolume& volume) {
+  for (auto it = volume.blocks.begin(); it != volume.blocks.end();) {
+    if (it->second->dirty)
+      it = volume.blocks.erase(it);
+    else
+      ++it;
+  }
+  volume.dirtyBlocks = 0;
+  if (!volume.failed) PfsLoadBitmaps(volume);
+}
+
+int PfsReplayJournal(PfsVolume& volume) {
+  if (LogSectors(volume) < kPfsBlockSectors) return 0;
+  uint8_t header[kPfsBlockSize];
+  int rc = PfsTransfer(volume, 0, LogSector(volume), kPfsBlockSectors, header, false);
+  if (rc != 0) return rc;
+  const uint32_t count = ApaGet16(header + 4);
+  const bool valid = ApaGet32(header) == kPfsLogMagic && ApaGet16(header + 6) == PfsLogChecksum(header) &&
+                     count <= kPfsLogMaxEntries;
+  if (valid) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* entry = header + 8 + 8 * i;
+      const uint32_t sector = ApaGet32(entry);
+      const uint32_t part = ApaGet16(entry + 4);
+      const uint32_t copy = ApaGet16(entry + 6);
+      // Entries that point outside the volume or the log are skipped, not followed.
+      if (part >= volume.parts || (part == 0 && sector < kPfsSuperSector + volume.spz) ||
+          static_cast<uint64_t>(sector) + kPfsBlockSectors > volume.device.partSectors[part] ||
+          copy < kPfsBlockSectors || copy + kPfsBlockSectors > LogSectors(volume))
+        continue;
+      uint8_t block[kPfsBlockSize];
+      rc = PfsTransfer(volume, 0, LogSector(volume) + copy, kPfsBlockSectors, block, false);
+      if (rc != 0) return rc;
+      if (volume.readOnly) {
+        PfsBlock* cached = PfsFreshBlock(volume, part, sector);
+        std::memcpy(cached->bytes, block, kPfsBlockSize);
+        cached->pinned = true;
+      } else if ((rc = PfsTransfer(volume, part, sector, kPfsBlockSectors, block, true)) != 0) {
+        return rc;
+      }
+    }
+  }
+  if (volume.readOnly) return 0;
+  PfsEmptyLogHeader(header);
+  return PfsTransfer(volume, 0, LogSector(volume), kPfsBlockSectors, header, true);
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "iop/pfs/pfs_dir.h"
+#include "tests/support/pfs_volume_fixture.h"
+
+namespace {
+
+constexpr uint32_t kLog = 0x2020;      // log zone 514 of a 128 MB volume
+constexpr uint32_t kEntries = 0x2130;  // the root's entry chunk (zone 531)
+
+// A pending transaction of one entry, written by hand: the root's chunk with a third
+// entry "x" at offset 24 (".." cut to 12 bytes), its copy at log sector 2.
+void PendingJournal(PfsMemoryDisk& disk, bool goodChecksum) {
+  disk.Poke(0, kLog + 2, 0, {0x12, 0x02, 0, 0, 0, 0x01, 0x0c, 0x10, '.', 0, 0, 0,  //
+                             0x12, 0x02, 0, 0, 0, 0x02, 0x0c, 0x10, '.', '.', 0, 0,   //
+                             0x12, 0x02, 0, 0, 0, 0x01, 0xe8, 0x11, 'x'});
+  // Entry (0x2130, sub 0, copy at 2): the checksum is the low half of 0x2130 + 0x20000.
+  const uint8_t sum = goodChecksum ? 0x30 : 0x31;
+  disk.Poke(0, kLog, 0, {0x4c, 0x53, 0x46, 0x50, 0x01, 0x00, sum, 0x21, 0x30, 0x21, 0, 0, 0, 0, 0x02, 0x00});
+}
+
+TEST(PfsJournal, APendingTransactionIsReplayedBeforeAnythingIsRead) {
+  PfsVolumeFixture v({0x40000});
+  PendingJournal(v.disk, true);
+  ASSERT_EQ(v.Remount(), 0);
+  EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", "..", "x"}));
+  EXPECT_EQ(v.disk.Sector(0, kEntries)[32], 'x');
+  // The header is empty again: magic, then zeros.
+  const auto header = v.disk.Sector(0, kLog);
+  EXPECT_EQ(header[0], 0x4c);
+  for (size_t i = 4; i < 16; ++i) EXPECT_EQ(header[i], 0) << i;
+}
+
+TEST(PfsJournal, AnInvalidHeaderIsResetNotReplayed) {
+  PfsVolumeFixture v({0x40000});
+  PendingJournal(v.disk, false);
+  ASSERT_EQ(v.Remount(), 0);
+  EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(v.disk.Sector(0, kLog)[4], 0);
+}
+
+TEST(PfsJournal, AReadOnlyMountReplaysInMemoryOnly) {
+  PfsVolumeFixture v({0x40000});
+  PfsSync(*v.volume);
+  PendingJournal(v.disk, true);
+  const auto before = v.disk.sectors;
+  ASSERT_EQ(v.Remount(true), 0);
+  EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", "..", "x"}));
+  EXPECT_EQ(v.disk.sectors, before);
+}
+
+// A transaction writes the copies, the header, the blocks in place and the empty
+// header, in that order: a cut after the header leaves a journal the next mount
+// completes.
+TEST(PfsJournal, ACommitCutAfterItsHeaderIsCompletedAtMount) {
+  PfsVolumeFixture v({0x40000});
+  PfsSync(*v.volume);
+  // mkdir: the copies (1 write), the header's halves (2), then the blocks in place.
+  v.disk.failAfter = v.disk.writes + 3;
+  EXPECT_LT(PfsMakeDir(*v.volume, "/d", 0777), 0);
+  EXPECT_EQ(v.disk.Sector(0, kLog)[0], 0x4c);
+  EXPECT_GT(v.disk.Sector(0, kLog)[4], 0);  // a header with entries is on disk
+  v.disk.failAfter = UINT64_MAX;
+  v.volume.reset();
+  ASSERT_EQ(v.Remount(), 0);
+  EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", "..", "d"}));
+  EXPECT_EQ(v.List("/d"), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(v.Check(), std::vector<std::string>{});
+}
+
+}  // namespace
