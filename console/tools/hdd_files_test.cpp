@@ -151,4 +151,13 @@ TEST_F(HddFiles, CheckReportsADamagedInode) {
   EXPECT_EQ(unformatted.status, 1);
 }
 
+TEST(HddFilesHelp, HelpDocumentsTheFileCommands) {
+  const Result help = Hdd("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"ls PART:/PATH", "get [-r] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
+                           "mkdir PART:/PATH", "rm [-r] PART:/PATH", "rmdir PART:/PATH", "mv PART:/A PART:/B",
+                           "df PART", "check PART", "mkfs PART"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
 }  // namespace

@@ -29,9 +29,9 @@ uint32_t RunLength(const PfsPartState& state, uint32_t start, uint32_t limit) {
 
 int PfsLoadBitmaps(PfsVolume& volume) {
   volume.part.assign(volume.parts, PfsPartState{});
+  PfsSetPartLimits(volume);
   for (uint32_t p = 0; p < volume.parts; ++p) {
     PfsPartState& state = volume.part[p];
-    state.zones = volume.device.partSectors[p] / volume.spz;
     state.bitmapSector = p == 0 ? kPfsSuperSector + volume.spz : volume.spz;
     const uint32_t chunks = (state.zones + kPfsZonesPerChunk - 1) / kPfsZonesPerChunk;
     state.bitmap.assign(static_cast<size_t>(chunks) * kPfsBlockSize, 0);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -15,13 +14,18 @@
 #include "iop/pfs/pfs_volume.h"
 
 struct PfsMemoryDisk {
+  static constexpr uint32_t kPageSectors = 128;  // storage is allocated 64 KiB at a time
   std::vector<uint32_t> sizes;
-  std::map<std::pair<uint32_t, uint32_t>, std::array<uint8_t, 512>> sectors;
+  std::vector<std::vector<std::vector<uint8_t>>> pages;  // per part; an empty page reads as zeros
   std::set<std::pair<uint32_t, uint32_t>> written;
   uint64_t writes = 0;
   uint64_t failAfter = UINT64_MAX;  // transfers written before the power goes
 
-  explicit PfsMemoryDisk(std::initializer_list<uint32_t> partSectors) : sizes(partSectors) {}
+  explicit PfsMemoryDisk(std::initializer_list<uint32_t> partSectors) : sizes(partSectors) { Resize(); }
+  void AddPart(uint32_t sectors) {
+    sizes.push_back(sectors);
+    Resize();
+  }
 
   PfsBlockDevice Device() {
     PfsBlockDevice device;
@@ -32,14 +36,19 @@ struct PfsMemoryDisk {
     return device;
   }
   std::array<uint8_t, 512> Sector(uint32_t part, uint32_t sector) const {
-    auto found = sectors.find({part, sector});
-    std::array<uint8_t, 512> zeros{};
-    return found == sectors.end() ? zeros : found->second;
+    std::array<uint8_t, 512> bytes{};
+    const std::vector<uint8_t>& page = pages[part][sector / kPageSectors];
+    if (!page.empty()) std::memcpy(bytes.data(), page.data() + (sector % kPageSectors) * 512, 512);
+    return bytes;
+  }
+  uint8_t* Writable(uint32_t part, uint32_t sector) {
+    std::vector<uint8_t>& page = pages[part][sector / kPageSectors];
+    if (page.empty()) page.assign(kPageSectors * 512, 0);
+    return page.data() + (sector % kPageSectors) * 512;
   }
   void Poke(uint32_t part, uint32_t sector, uint32_t offset, std::initializer_list<uint8_t> bytes) {
-    std::array<uint8_t, 512> data = Sector(part, sector);
+    uint8_t* data = Writable(part, sector);
     for (uint8_t byte : bytes) data[offset++] = byte;
-    sectors[{part, sector}] = data;
   }
 
   static int Transfer(void* context, uint32_t part, uint32_t sector, uint32_t count, void* buffer, bool write) {
@@ -49,18 +58,20 @@ struct PfsMemoryDisk {
     if (write && disk->writes >= disk->failAfter) return -5;
     if (write) ++disk->writes;
     for (uint32_t i = 0; i < count; ++i) {
-      const std::pair<uint32_t, uint32_t> key{part, sector + i};
       if (write) {
-        std::memcpy(disk->sectors[key].data(), bytes + 512 * i, 512);
-        disk->written.insert(key);
+        std::memcpy(disk->Writable(part, sector + i), bytes + 512 * i, 512);
+        disk->written.insert({part, sector + i});
       } else {
-        auto found = disk->sectors.find(key);
-        if (found == disk->sectors.end())
-          std::memset(bytes + 512 * i, 0, 512);
-        else
-          std::memcpy(bytes + 512 * i, found->second.data(), 512);
+        const std::array<uint8_t, 512> data = disk->Sector(part, sector + i);
+        std::memcpy(bytes + 512 * i, data.data(), 512);
       }
     }
     return 0;
+  }
+
+ private:
+  void Resize() {
+    pages.resize(sizes.size());
+    for (size_t p = 0; p < sizes.size(); ++p) pages[p].resize((sizes[p] + kPageSectors - 1) / kPageSectors);
   }
 };
