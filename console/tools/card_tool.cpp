@@ -18,7 +18,7 @@
 #include "main/browser/entry_listing.h"
 #include "main/browser/get_size.h"
 #include "main/browser/paste_job.h"
-#include "main/browser/save_title.h"
+#include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/icon_maker.h"
 #include "main/display/title_text.h"
@@ -390,11 +390,9 @@ int Dir() {
   if (ListEntriesOf("vmc0:/", &entries) < 0) return Fail("dir: cannot read the card");
   for (const FileEntry& entry : entries) {
     if (!::IsFolder(entry)) continue;
-    char folder[kPathSize];
-    std::snprintf(folder, sizeof folder, "vmc0:/%s/", entry.name);
-    char title[kSaveTitleSize];
-    char converted[kSaveTitleSize] = "-";
-    if (ReadSaveTitle(folder, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
+    char title[sizeof entry.title];
+    char converted[sizeof entry.title] = "-";
+    if (ReadGameTitle("vmc0:/", entry, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
     std::printf("%s\t%lld\t%s\n", entry.name, static_cast<long long>(EntrySize("vmc0:/", entry)), converted);
   }
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);

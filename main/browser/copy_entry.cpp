@@ -15,7 +15,7 @@
 #include "main/browser/op_paths.h"
 #include "main/browser/psu_archive.h"
 #include "main/browser/psu_export.h"
-#include "main/browser/save_title.h"
+#include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/title_text.h"
 #include "main/display/ui_strings.h"
@@ -52,11 +52,12 @@ int AskFolderConflict(PasteJob& job, const char* destination, const char* source
     NoteFailure(job, "%s%s: a folder of that name exists", destination, destinationName);
     return -1;
   }
-  char existing[kPathSize];
-  std::snprintf(existing, sizeof existing, "%s%s/", destination, destinationName);
-  char title[kSaveTitleSize];
-  char converted[kSaveTitleSize];
-  const bool titled = ReadSaveTitle(existing, title) == 0 && title[0] != '\0';
+  FileEntry existing{};
+  std::snprintf(existing.name, sizeof existing.name, "%s", destinationName);
+  existing.stats.AttrFile = kSynthFolderAttr;
+  char title[sizeof existing.title];
+  char converted[sizeof existing.title];
+  const bool titled = ReadGameTitle(destination, existing, title) == 0 && title[0] != '\0';
   if (titled) TitleToAscii(converted, title);
   char question[kPathSize * 2];
   std::snprintf(question, sizeof question, "%s:\n%s%s/\n\n%s:\n%s\n\n%s ?", UiString(kUiNameConflict), destination,
@@ -229,7 +230,7 @@ int CopyFolder(PasteJob& job, const char* destination, const char* source, const
   int made = MakeFolder(destination, destinationName);
   if (made == kExists) {
     if (AskFolderConflict(job, destination, folder.name, destinationName) != 1) return fail(false);
-    if (job.mode == kPasteFromCard || job.mode == kPasteIntoCard || importing) {
+    if (job.mode == kPasteFromCard || job.mode == kPasteIntoCard || job.mode == kPasteImport) {
       FileEntry existing{};
       std::snprintf(existing.name, sizeof existing.name, "%s", destinationName);
       existing.stats.AttrFile = kSynthFolderAttr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "main/browser/op_paths.h"
+#include "main/browser/psu_format.h"
 #include "main/config/settings.h"
 #include "main/platform/filexio.h"
 #include "main/platform/libmc.h"
@@ -13,27 +14,17 @@ namespace {
 constexpr int kCardImageFreeBytesRequest = 0x564D4302;
 constexpr int kCardClusterBytes = 1024;
 
-void PutTime(uint8_t out[8], const DateTime8& t) {
-  const uint8_t bytes[8] = {t.Resv2, t.Sec, t.Min, t.Hour, t.Day, t.Month,
-                            static_cast<uint8_t>(t.Year), static_cast<uint8_t>(t.Year >> 8)};
-  std::memcpy(out, bytes, 8);
-}
-
 int SetCardInfo(const char* path, const EntryStat& record, unsigned flags) {
   char inner[kPathSize];
   PathAfterDevice(path, inner);
-  int command = 0;
-  int result = 0;
-  if (mcSetFileInfo(CardPortOf(path), 0, inner, &record, flags) != 0) return -1;
-  mcSync(MC_WAIT, &command, &result);
-  return result;
+  return CardRequestResult(mcSetFileInfo(CardPortOf(path), 0, inner, &record, flags));
 }
 
 int ChangeTimes(const char* path, const EntryStat& stat, unsigned mask) {
   iox_stat_t status{};
-  PutTime(status.ctime, stat._Create);
-  PutTime(status.atime, stat._Modify);
-  PutTime(status.mtime, stat._Modify);
+  PutDateTime8(status.ctime, stat._Create);
+  PutDateTime8(status.atime, stat._Modify);
+  PutDateTime8(status.mtime, stat._Modify);
   status.mode = stat.AttrFile;
   status.attr = stat.Reserve2;
   return fileXioChStat(path, &status, mask);
@@ -45,10 +36,7 @@ int CardTypeOf(const char* path) {
   int type = sceMcTypeNoCard;
   int freeClusters = 0;
   int format = 0;
-  int command = 0;
-  int result = 0;
-  if (mcGetInfo(CardPortOf(path), 0, &type, &freeClusters, &format) != 0) return sceMcTypeNoCard;
-  mcSync(MC_WAIT, &command, &result);
+  const int result = CardRequestResult(mcGetInfo(CardPortOf(path), 0, &type, &freeClusters, &format));
   return result < sceMcResNoFormat ? sceMcTypeNoCard : type;
 }
 
@@ -63,10 +51,7 @@ long long CardFreeBytes(const char* path) {
   int type = 0;
   int freeClusters = 0;
   int format = 0;
-  int command = 0;
-  int result = 0;
-  if (mcGetInfo(CardPortOf(path), 0, &type, &freeClusters, &format) != 0) return -1;
-  mcSync(MC_WAIT, &command, &result);
+  const int result = CardRequestResult(mcGetInfo(CardPortOf(path), 0, &type, &freeClusters, &format));
   if (result != sceMcResSucceed && result != sceMcResChangedCard) return -1;
   return static_cast<long long>(freeClusters) * kCardClusterBytes;
 }

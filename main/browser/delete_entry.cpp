@@ -17,11 +17,7 @@ namespace {
 int DeleteOnCard(const char* path) {
   char inner[kPathSize];
   PathAfterDevice(path, inner);
-  int command = 0;
-  int result = 0;
-  if (mcDelete(CardPortOf(path), 0, inner) != 0) return -1;
-  mcSync(MC_WAIT, &command, &result);
-  return result;
+  return CardRequestResult(mcDelete(CardPortOf(path), 0, inner));
 }
 
 int RemoveFolderItself(const char* folder, const FileEntry& entry, const char* path) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "main/browser/op_paths.h"
+#include "main/browser/psu_format.h"
 #include "main/config/settings.h"
 #include "main/platform/fileio.h"
 #include "main/platform/filexio.h"
@@ -15,18 +16,6 @@ namespace {
 constexpr int kCardListRoom = 2046;
 
 bool IsDotName(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
-
-DateTime8 TimeOf(const uint8_t t[8]) {
-  DateTime8 out{};
-  out.Resv2 = t[0];
-  out.Sec = t[1];
-  out.Min = t[2];
-  out.Hour = t[3];
-  out.Day = t[4];
-  out.Month = t[5];
-  out.Year = static_cast<uint16_t>(t[6] | (t[7] << 8));
-  return out;
-}
 
 FileEntry EntryNamed(const char* name) {
   FileEntry entry{};
@@ -40,10 +29,7 @@ int ListMemoryCardFolder(const char* folder, std::vector<FileEntry>* entries) {
   PathAfterDevice(folder, pattern);
   std::strncat(pattern, "*", sizeof pattern - std::strlen(pattern) - 1);
   std::vector<sceMcTblGetDir> table(kCardListRoom);
-  int command = 0;
-  int result = 0;
-  if (mcGetDir(CardPortOf(folder), 0, pattern, 0, kCardListRoom, table.data()) != 0) return -1;
-  mcSync(MC_WAIT, &command, &result);
+  const int result = CardRequestResult(mcGetDir(CardPortOf(folder), 0, pattern, 0, kCardListRoom, table.data()));
   if (result < 0) return result;
   for (int i = 0; i < result; ++i) {
     char name[33] = {};
@@ -73,8 +59,8 @@ int ListExtendedFolder(const char* folder, bool cardImage, std::vector<FileEntry
                                      : (isFolder ? kSynthFolderAttr : kSynthFileAttr);
     if (cardImage) entry.stats.Reserve2 = dirent.stat.attr;
     entry.stats.FileSizeByte = dirent.stat.size;
-    entry.stats._Create = TimeOf(dirent.stat.ctime);
-    entry.stats._Modify = TimeOf(dirent.stat.mtime);
+    entry.stats._Create = GetDateTime8(dirent.stat.ctime);
+    entry.stats._Modify = GetDateTime8(dirent.stat.mtime);
     entries->push_back(entry);
   }
   fileXioDclose(fd);
@@ -94,8 +80,8 @@ int ListFioFolder(const char* folder, std::vector<FileEntry>* entries) {
     const bool isFolder = (dirent.stat.mode & FIO_SO_IFMT) == FIO_SO_IFDIR;
     entry.stats.AttrFile = isFolder ? kSynthFolderAttr : kSynthFileAttr;
     entry.stats.FileSizeByte = dirent.stat.size;
-    entry.stats._Create = TimeOf(dirent.stat.ctime);
-    entry.stats._Modify = TimeOf(dirent.stat.mtime);
+    entry.stats._Create = GetDateTime8(dirent.stat.ctime);
+    entry.stats._Modify = GetDateTime8(dirent.stat.mtime);
     entries->push_back(entry);
   }
   fioDclose(fd);

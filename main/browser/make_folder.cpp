@@ -31,10 +31,7 @@ int MakeFolder(const char* folder, const char* name) {
     case OpDevice::MemoryCard: {
       char inner[kPathSize];
       PathAfterDevice(path, inner);
-      int command = 0;
-      int result = 0;
-      if (mcMkDir(CardPortOf(path), 0, inner) != 0) return -1;
-      mcSync(MC_WAIT, &command, &result);
+      const int result = CardRequestResult(mcMkDir(CardPortOf(path), 0, inner));
       return result == sceMcResNoEntry ? kExists : result;
     }
     case OpDevice::Mass:

@@ -5,6 +5,7 @@
 
 #include "main/browser/device_io.h"
 #include "main/config/settings.h"
+#include "main/platform/libmc.h"
 
 namespace {
 
@@ -54,4 +55,12 @@ void HostSeparators(char* path) {
   char* colon = std::strchr(path, ':');
   for (char* at = colon == nullptr ? path : colon + 1; *at != '\0'; ++at)
     if (*at == '/') *at = '\\';
+}
+
+int CardRequestResult(int queued) {
+  if (queued != 0) return sceMcResNoCard;
+  int command = 0;
+  int result = 0;
+  mcSync(MC_WAIT, &command, &result);
+  return result;
 }

@@ -17,3 +17,7 @@ void PathAfterDevice(const char* path, char* out);
 void JoinOpPath(char* out, const char* folder, const char* name, int reserve = 0);
 // The same path with "\" separators after the device name, as the host driver takes them.
 void HostSeparators(char* path);
+
+// The result of a memory-card request just queued (queued is what the call returned):
+// sceMcResNoCard when it was not queued (no library or server), else what mcSync reports.
+int CardRequestResult(int queued);

@@ -16,14 +16,16 @@ void Message(PasteJob& job, const char* text) {
   if (job.screens.showMessage != nullptr) job.screens.showMessage(text);
 }
 
-}  // namespace
-
-int PasteModeFor(int menuItem, bool square, const char* currentFolder) {
-  const bool intoCard = IsCardPath(currentFolder);
-  if (menuItem == kMenuMcPaste) return intoCard ? kPasteIntoCard : kPasteFromCard;
-  if (menuItem == kMenuPsuPaste) return intoCard ? kPasteImport : kPasteExport;
-  return square ? kPasteRename : kPastePlain;
+// A folder pasted into itself or a folder inside it would copy its own copy again at
+// every level, until the depth limit stops it.
+bool InsideItself(const char* destination, const char* sourceFolder, const FileEntry& entry) {
+  if (!IsFolder(entry)) return false;
+  char folder[kPathSize];
+  std::snprintf(folder, sizeof folder, "%s%s/", sourceFolder, entry.name);
+  return std::strncmp(destination, folder, std::strlen(folder)) == 0;
 }
+
+}  // namespace
 
 void BeginPaste(PasteJob& job) {
   job.bytesPasted = 0;
@@ -47,6 +49,11 @@ int PasteClipboard(PasteJob& job, const char* destination, const char* sourceFol
     std::snprintf(line, sizeof line, "%s%s %s", entry.name, IsFolder(entry) ? "/" : "", UiString(kUiPasting));
     Message(job, line);
     job.levels[0] = CopyLevel{};
+    if (InsideItself(destination, sourceFolder, entry)) {
+      NoteFailure(job, "%s%s/: a folder cannot be pasted into itself", sourceFolder, entry.name);
+      result = -1;
+      break;
+    }
     result = CopyEntry(job, destination, sourceFolder, entry, 0);
     if (result == 0 && cut && DeleteEntry(sourceFolder, entry) < 0) {
       NoteFailure(job, "%s%s: copied, but the source cannot be deleted", sourceFolder, entry.name);

@@ -5,11 +5,6 @@
 #include "main/browser/file_entry.h"
 #include "main/browser/paste_job.h"
 
-// The mode of a paste menu item: "Paste" (0, or 5 with Square), "mcPaste" (2 into a
-// card folder, else 1), "psuPaste" (4 into a card folder, else 3).
-enum PasteMenuItem { kMenuPaste = 2, kMenuMcPaste = 3, kMenuPsuPaste = 4 };
-int PasteModeFor(int menuItem, bool square, const char* currentFolder);
-
 // Starts the job's byte count and clock.
 void BeginPaste(PasteJob& job);
 

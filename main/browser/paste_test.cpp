@@ -33,11 +33,15 @@ struct PasteTest : PasteFixture {
   }
 };
 
-TEST_F(PasteTest, PastingIntoTheFolderTheEntriesCameFromFails) {
+TEST_F(PasteTest, PastingIntoTheFolderTheEntriesCameFromOrIntoItselfFails) {
   Write("mass/A.TXT", "abc");
   EXPECT_EQ(Paste(kPastePlain, "mass:", "mass:", {"A.TXT"}), -1);
   EXPECT_EQ(PasteScreensDouble::messages.back(), "Paste Failed");
   EXPECT_EQ(temp.Read("console/mass/A.TXT"), "abc");
+  Write("mass/DIR/SUB/F", "f");
+  EXPECT_EQ(Paste(kPastePlain, "mass:DIR/SUB/", "mass:", {"DIR"}, true), -1);
+  EXPECT_EQ(Names("mass:DIR/SUB/"), std::vector<std::string>{"F"});
+  EXPECT_EQ(temp.Read("console/mass/DIR/SUB/F"), "f");
 }
 
 TEST_F(PasteTest, AFullDestinationLeavesNoPartFileAndACutKeepsItsSource) {

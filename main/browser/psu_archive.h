@@ -21,8 +21,14 @@ struct PsuArchive {
 // Opens and checks the archive at path (a prepared device path), leaving the handle
 // after the folder header. 0; or -1 with the handle closed and the reason in why.
 int OpenPsuArchive(const char* path, PsuArchive* archive, char* why, size_t whySize);
-// Checks an archive already open at its start (size in bytes): 0 or -1 with why.
-int CheckPsuArchive(DevHandle handle, long long size, PsuArchive* archive, char* why, size_t whySize);
+// Where the check reads an archive's bytes: readAt gives the bytes read at an offset.
+struct PsuSource {
+  void* context;
+  int (*readAt)(void* context, long long offset, void* buffer, int length);
+  long long size;
+};
+// Checks the structure of an archive (archive->handle is left alone): 0 or -1 with why.
+int CheckPsuArchive(const PsuSource& source, PsuArchive* archive, char* why, size_t whySize);
 
 // The next member header: 0, or -1 on a short read.
 int ReadPsuMember(DevHandle handle, PsuHeader* header);

@@ -5,7 +5,7 @@
 
 #include "main/browser/op_paths.h"
 #include "main/browser/psu_format.h"
-#include "main/browser/save_title.h"
+#include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/title_text.h"
 
@@ -30,11 +30,9 @@ void PsuArchivePath(const PasteJob& job, const char* destination, const char* so
   char name[kPathSize];
   std::snprintf(name, sizeof name, "%s", entry.name);
   if (job.showMode == 2 || settings.PSU_HugeNames) {
-    char folder[kPathSize];
-    std::snprintf(folder, sizeof folder, "%s%s/", sourceFolder, entry.name);
-    char title[kSaveTitleSize];
-    ReadSaveTitle(folder, title);
-    char converted[kSaveTitleSize];
+    char title[sizeof entry.title];
+    ReadGameTitle(sourceFolder, entry, title);
+    char converted[sizeof entry.title];
     TitleToAscii(converted, title);
     if (settings.PSU_HugeNames) {
       if (converted[0] != '\0')

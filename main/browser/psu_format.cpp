@@ -17,7 +17,15 @@ uint32_t Get32(const uint8_t* at) {
          (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
 
-void PutTime(uint8_t* at, const DateTime8& t) {
+
+void CopyRecordName(char out[kPsuNameSize + 1], const unsigned char* name) {
+  std::memset(out, 0, kPsuNameSize + 1);
+  for (int i = 0; i < kPsuNameSize && name[i] != '\0'; ++i) out[i] = static_cast<char>(name[i]);
+}
+
+}  // namespace
+
+void PutDateTime8(uint8_t at[8], const DateTime8& t) {
   at[0] = t.Resv2;
   at[1] = t.Sec;
   at[2] = t.Min;
@@ -26,7 +34,8 @@ void PutTime(uint8_t* at, const DateTime8& t) {
   at[5] = t.Month;
   Put16(at + 6, t.Year);
 }
-DateTime8 GetTime(const uint8_t* at) {
+
+DateTime8 GetDateTime8(const uint8_t at[8]) {
   DateTime8 t{};
   t.Resv2 = at[0];
   t.Sec = at[1];
@@ -38,20 +47,13 @@ DateTime8 GetTime(const uint8_t* at) {
   return t;
 }
 
-void CopyRecordName(char out[kPsuNameSize + 1], const unsigned char* name) {
-  std::memset(out, 0, kPsuNameSize + 1);
-  for (int i = 0; i < kPsuNameSize && name[i] != '\0'; ++i) out[i] = static_cast<char>(name[i]);
-}
-
-}  // namespace
-
 void EncodePsuHeader(const PsuHeader& header, uint8_t out[kPsuHeaderSize]) {
   std::memset(out, 0, kPsuHeaderSize);
   Put16(out + 0x00, header.mode);
   Put16(out + 0x02, header.reserved1);
   Put32(out + 0x04, header.size);
-  PutTime(out + 0x08, header.created);
-  PutTime(out + 0x18, header.modified);
+  PutDateTime8(out + 0x08, header.created);
+  PutDateTime8(out + 0x18, header.modified);
   Put32(out + 0x20, header.reserved2);
   Put32(out + 0x24, header.reserved3);
   std::memcpy(out + 0x40, header.name, std::strlen(header.name));
@@ -63,8 +65,8 @@ void DecodePsuHeader(const uint8_t in[kPsuHeaderSize], PsuHeader* header) {
   header->mode = Get16(in + 0x00);
   header->reserved1 = Get16(in + 0x02);
   header->size = Get32(in + 0x04);
-  header->created = GetTime(in + 0x08);
-  header->modified = GetTime(in + 0x18);
+  header->created = GetDateTime8(in + 0x08);
+  header->modified = GetDateTime8(in + 0x18);
   header->reserved2 = Get32(in + 0x20);
   header->reserved3 = Get32(in + 0x24);
   CopyRecordName(header->name, in + 0x40);
@@ -125,8 +127,8 @@ bool PsuIsDotMember(const PsuHeader& header) { return PsuIsFolderMember(header) 
 
 void EncodeEntryRecord(const EntryStat& stat, uint8_t out[kEntryRecordSize]) {
   std::memset(out, 0, kEntryRecordSize);
-  PutTime(out + 0, stat._Create);
-  PutTime(out + 8, stat._Modify);
+  PutDateTime8(out + 0, stat._Create);
+  PutDateTime8(out + 8, stat._Modify);
   Put32(out + 16, stat.FileSizeByte);
   Put16(out + 20, stat.AttrFile);
   Put16(out + 22, stat.Reserve1);
@@ -137,8 +139,8 @@ void EncodeEntryRecord(const EntryStat& stat, uint8_t out[kEntryRecordSize]) {
 
 void DecodeEntryRecord(const uint8_t in[kEntryRecordSize], EntryStat* stat) {
   *stat = EntryStat{};
-  stat->_Create = GetTime(in + 0);
-  stat->_Modify = GetTime(in + 8);
+  stat->_Create = GetDateTime8(in + 0);
+  stat->_Modify = GetDateTime8(in + 8);
   stat->FileSizeByte = Get32(in + 16);
   stat->AttrFile = Get16(in + 20);
   stat->Reserve1 = Get16(in + 22);

@@ -25,6 +25,11 @@ struct PsuHeader {
   char name[kPsuNameSize + 1] = {};  // always NUL-terminated here
 };
 
+// A time stamp as its 8 stored bytes (reserved, second, minute, hour, day, month, year
+// little-endian) and back.
+void PutDateTime8(uint8_t out[8], const DateTime8& time);
+DateTime8 GetDateTime8(const uint8_t in[8]);
+
 void EncodePsuHeader(const PsuHeader& header, uint8_t out[kPsuHeaderSize]);
 void DecodePsuHeader(const uint8_t in[kPsuHeaderSize], PsuHeader* header);
 

@@ -2,6 +2,7 @@
 // hostile makers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "main/browser/copy_entry.h"
@@ -147,6 +148,26 @@ TEST_F(PsuPasteTest, ImportWithoutRoomForTheWholeSaveWritesNothing) {
   EXPECT_EQ(Import("mass:", "BIG.psu", "mc1:", &job), -1);
   EXPECT_NE(std::string(job.failure).find("not enough free space"), std::string::npos) << job.failure;
   EXPECT_TRUE(Names("mc1:/").empty());
+}
+
+TEST_F(PsuPasteTest, AnImportThatRunsOutOfRoomAfterTheCheckRemovesWhatItWrote) {
+  // Two files fill the root folder's two clusters, so the new save's entry needs a third
+  // one that the room estimate does not count; the card keeps exactly the estimate free.
+  Put("mc1:/X", "x");
+  int type = 0, freeClusters = 0, format = 0, command = 0, result = 0;
+  mcGetInfo(1, 0, &type, &freeClusters, &format);
+  mcSync(MC_WAIT, &command, &result);
+  Put("mc1:/FILL", std::string(static_cast<size_t>(freeClusters - 3) * 1024, 'f'));
+  Write("mass/ONE.psu", Header(0x8427, 3, kFolderCreated, kFolderModified, "ONE") +
+                            Header(0x8427, 0, kFolderCreated, kFolderModified, ".") +
+                            Header(0x8427, 0, kFolderCreated, kFolderModified, "..") +
+                            Header(0x8497, 1024, FileCreated(0), FileModified(0), "DATA") + std::string(1024, 'd'));
+  PasteJob job;
+  EXPECT_EQ(Import("mass:", "ONE.psu", "mc1:", &job), -1);
+  EXPECT_NE(std::string(job.failure).find("DATA"), std::string::npos) << job.failure;
+  std::vector<std::string> names = Names("mc1:/");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FILL", "X"}));
 }
 
 TEST_F(PsuPasteTest, ImportOntoAnExistingSaveAsksAndReplacesItWhole) {

@@ -32,11 +32,7 @@ int RenameOnCard(const char* oldPath, const char* newPath, const FileEntry& entr
   std::memcpy(record.EntryName, newName, std::min<size_t>(std::strlen(newName), sizeof record.EntryName));
   char inner[kPathSize];
   PathAfterDevice(oldPath, inner);
-  int command = 0;
-  int result = 0;
-  if (mcSetFileInfo(CardPortOf(oldPath), 0, inner, &record, MC_SFI_NAME) != 0) return -1;
-  mcSync(MC_WAIT, &command, &result);
-  return result;
+  return CardRequestResult(mcSetFileInfo(CardPortOf(oldPath), 0, inner, &record, MC_SFI_NAME));
 }
 
 int RenameOnHost(const char* oldPath, char* newPath, bool folder) {
