@@ -16,7 +16,7 @@
 
 const char kHddFilesUsage[] =
     "\n"
-    "commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF):\n"
+    "Commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF):\n"
     "  ls PART:/PATH      one entry per line, tab-separated: type (d or -), size,\n"
     "                     modification time, name\n"
     "  get [-r] PART:/PATH [LOCAL]   copy a file (with -r a folder) out of the partition\n"
@@ -28,8 +28,7 @@ const char kHddFilesUsage[] =
     "  mv PART:/A PART:/B rename or move within the partition\n"
     "  df PART            zone size, total and free zones and bytes\n"
     "  check PART         check the partition's file system (superblock, inodes, folders,\n"
-    "                     bitmaps against the zones in use), one problem per line;\n"
-    "                     exit status 0 only when it is clean\n"
+    "                     bitmaps against the zones in use), one problem per line\n"
     "  mkfs PART          make a new, empty file system on the partition (mkpart makes one)\n";
 
 namespace {
@@ -50,7 +49,7 @@ const char* Reason(int code) {
     case IO_EINVAL: return "invalid name";
     case IO_ENAMETOOLONG: return "name longer than 255 bytes";
     case IO_EMFILE: return "too many open files";
-    default: return "failed";
+    default: return "the file-system driver refused the request";
   }
 }
 
