@@ -17,7 +17,7 @@
 #include "main/display/text.h"
 #include "main/startup/timer.h"
 #include "tests/support/jpeg_maker.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/bench_console.h"
 
 namespace {
 
@@ -51,13 +51,7 @@ double TimeFrames(int frames) {
 int main() {
   TempFolder temp;
   ConsoleSettings settings;
-  settings.folder = temp / "console";
-  LoadConsoleSettings(settings);
-  ConsolePowerOn(settings);
-  ConsoleUseVirtualClock(true);
-  TimerStandinReset();
-  TimerStart();
-  InitScreen(kHardwareModeNtsc);
+  StartBenchConsole(temp, settings);
 
   TimeFrames(20);  // warm-up
   const double plain = TimeFrames(500);

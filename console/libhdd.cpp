@@ -17,9 +17,9 @@ namespace {
 constexpr int kStepMb = 128;
 constexpr int kLargestSizeMb = 32768;  // the largest size name the driver knows
 constexpr int kMaxPieces = 65;         // a main partition and 64 sub-partitions
+constexpr int kPfsUnits = 4;
 constexpr int kStatusReady = 0;
 constexpr int kStatusNoDisk = 3;
-constexpr const char* kSystemPartitions[] = {"__net", "__system", "__sysconf", "__common"};
 
 int DiskStatus() { return fileXioDevctl("hdd0:", kApaDevctlStatus, nullptr, 0, nullptr, 0); }
 
@@ -67,6 +67,18 @@ int AddSubPartitions(int fd, const int* pieces, int count) {
   return 0;
 }
 
+// A writable mount makes the file system take in sub-partitions added since it was
+// made; the first free pfs unit from the last one down serves for that.
+void LetFileSystemGrow(const char* path) {
+  for (int unit = kPfsUnits - 1; unit >= 0; --unit) {
+    char device[8];
+    std::snprintf(device, sizeof device, "pfs%d:", unit);
+    if (fileXioMount(device, path, 0) < 0) continue;
+    fileXioUmount(device);
+    return;
+  }
+}
+
 const char* GroupPrefix(int group) {
   switch (group) {
     case HDD_GROUP_SYSTEM: return "__";
@@ -90,16 +102,11 @@ int hddCheckPresent() {
 
 int hddCheckFormatted() { return DiskStatus() == kStatusReady ? 0 : -1; }
 
+// The partition file-system driver makes the file systems of the system partitions the
+// format creates (it follows the partition driver's formats).
 int hddFormat() {
   const int rc = fileXioFormat("hdd0:", nullptr, nullptr, 0);
-  if (rc < 0) return rc;
-  for (const char* name : kSystemPartitions) {
-    char path[40];
-    std::snprintf(path, sizeof path, "hdd0:%s", name);
-    const int made = fileXioFormat("pfs:", path, nullptr, 0);
-    if (made < 0) return made;
-  }
-  return 0;
+  return rc < 0 ? rc : 0;
 }
 
 int hddMakeFilesystem(int sizeMb, const char* name, int group) {
@@ -147,7 +154,9 @@ int hddExpandFilesystem(const t_hddFilesystem* fs, int extraMb) {
   int rc = subs;
   if (rc >= 0) rc = subs + count > kMaxPieces - 1 ? -IO_EFBIG : AddSubPartitions(fd, pieces, count);
   fileXioClose(fd);
-  return rc < 0 ? rc : mb;
+  if (rc < 0) return rc;
+  LetFileSystemGrow(fs->filename);
+  return mb;
 }
 
 int hddGetFilesystemList(t_hddFilesystem list[], int max) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/support/hdd_image.h"
+#include "tests/support/power_loss.h"
 
 namespace {
 
@@ -37,25 +38,7 @@ struct ApaPowerLoss : HddImageTest {
   }
 
   void Run(const PowerLossCase& c) {
-    Fresh(c);
-    const std::vector<ChainEntry> before = ReadChain();
-    const uint64_t start = AtaWriteCount(0);
-    ASSERT_EQ(c.operation(), 0) << c.name;
-    const uint64_t writes = AtaWriteCount(0) - start;
-    const std::vector<ChainEntry> after = ReadChain();
-    ASSERT_NE(before, after) << c.name;
-    ASSERT_GT(writes, 0u);
-    for (uint64_t n = 1; n <= writes; ++n) {
-      Fresh(c);
-      AtaFailWrite(0, n, n % 2 == 0);
-      c.operation();
-      Restart();
-      const std::vector<ChainEntry> chain = ReadChain();
-      EXPECT_TRUE(chain == before || chain == after) << c.name << ": power lost at write " << n;
-      const std::vector<std::string> problems = CheckImage();
-      EXPECT_TRUE(problems.empty()) << c.name << ": write " << n << ": " << problems.front();
-      EXPECT_EQ(iomanX_devctl("hdd0:", kApaDevctlStatus, nullptr, 0, nullptr, 0), 0) << n;
-    }
+    RunPowerLoss({c.name, [&] { Fresh(c); }, [&] { return c.operation() == 0; }, [&] { Restart(); }});
   }
 };
 

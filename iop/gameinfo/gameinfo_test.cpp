@@ -154,13 +154,13 @@ TEST_F(GameInfoTest, ABrokenChainReportsTheGamesFoundBeforeIt) {
   Bind();
   GameInfo info;
   // A sub-partition count past the 64 entries of the table.
-  std::vector<uint8_t> saved = game_disk::ReadSectors(image, game_disk::HeadersNamed(image, "PP.HDL.TWO")[0], 2);
+  std::vector<uint8_t> saved = game_disk::ReadSectors(image, game_disk::MainHeaderNamed(image, "PP.HDL.TWO"), 2);
   game_disk::SetHeaderWord(image, "PP.HDL.TWO", 0x4C, 65);
   EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 20001);
-  game_disk::WriteSectors(image, game_disk::HeadersNamed(image, "PP.HDL.TWO")[0], saved);
+  game_disk::WriteSectors(image, game_disk::MainHeaderNamed(image, "PP.HDL.TWO"), saved);
   EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 0);
   // The header after the second game links back to the first header.
-  game_disk::SetHeaderWord(image, "LAST", 0x08, game_disk::HeadersNamed(image, "PP.HDL.ONE")[0]);
+  game_disk::SetHeaderWord(image, "LAST", 0x08, game_disk::MainHeaderNamed(image, "PP.HDL.ONE"));
   EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 20002);
   EXPECT_EQ(HdlRenameGame("One", "Uno"), 20002);
   game_disk::SetHeaderWord(image, "LAST", 0x08, 0);
@@ -168,9 +168,9 @@ TEST_F(GameInfoTest, ABrokenChainReportsTheGamesFoundBeforeIt) {
   game_disk::SetHeaderWord(image, "LAST", 0x44, 0xFFFFFF00u);
   EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 20002);
   // A wrong checksum.
-  std::vector<uint8_t> last = game_disk::ReadSectors(image, game_disk::HeadersNamed(image, "LAST")[0], 2);
+  std::vector<uint8_t> last = game_disk::ReadSectors(image, game_disk::MainHeaderNamed(image, "LAST"), 2);
   last[0x100] ^= 1;
-  game_disk::WriteSectors(image, game_disk::HeadersNamed(image, "LAST")[0], last);
+  game_disk::WriteSectors(image, game_disk::MainHeaderNamed(image, "LAST"), last);
   EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 20002);
 }
 

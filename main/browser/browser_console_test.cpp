@@ -158,6 +158,37 @@ TEST_F(BrowserConsoleTest, GoingUpRestoresTheCursorAndChooserFilters) {
   EXPECT_TRUE(HasText(Log("all.log"), 31, -1, "Y.TXT")) << Log("all.log");
 }
 
+// The file operations from the menu: a save copied from mc0: to USB storage, exported
+// there as an archive by psuPaste, and the archive imported into mc1: by psuPaste.
+TEST_F(BrowserConsoleTest, CopyExportAndImportASaveThroughTheMenu) {
+  Prepare([] {
+    ASSERT_EQ(fioMkdir("mc0:/SAVE01"), 0);
+    WriteFile("mc0:/SAVE01/DATA", std::string(3000, 'd'));
+  });
+  // mc0:/ -> SAVE01 -> menu: Copy. Then mass:/ -> menu: the first item offered is Paste.
+  Run("wait 300\n" + Taps({"Circle", "Circle", "Down", "R1", "Circle"}) + "log copied.log\n" +
+      Taps({"Triangle", "Down", "Down", "Down", "Down", "Circle", "R1", "Circle"}) + "wait 300\nlog pasted.log\n" +
+      Taps({"R1", "Down", "Down", "Circle"}) + "wait 300\nlog exported.log\n" +
+      // Rows: .., APPS, SAVE01, SAVE01.psu: the archive is copied and pasted into mc1:/.
+      Taps({"Down", "Down", "Down", "R1", "Circle", "Triangle", "Up", "Up", "Up", "Circle", "R1", "Down", "Down",
+            "Circle"}) +
+      "wait 300\nlog imported.log\n" + Taps({"Select"}) + "wait 200\n");
+  EXPECT_TRUE(HasText(Log("copied.log"), -1, -1, "Copied to the Clipboard")) << Log("copied.log");
+  EXPECT_TRUE(HasText(Log("pasted.log"), 31, -1, "SAVE01/")) << Log("pasted.log");
+  EXPECT_TRUE(HasText(Log("exported.log"), 31, -1, "SAVE01.psu")) << Log("exported.log");
+  EXPECT_EQ(temp.Read("box/mass/SAVE01/DATA"), std::string(3000, 'd'));
+  const std::string archive = temp.Read("box/mass/SAVE01.psu");
+  ASSERT_EQ(archive.size(), 4u * 512 + 3072);
+  EXPECT_EQ(archive.substr(0x40, 7), std::string("SAVE01\0", 7));
+  EXPECT_TRUE(HasText(Log("imported.log"), 31, -1, "SAVE01/")) << Log("imported.log");
+  Prepare([] {
+    const int fd = fioOpen("mc1:/SAVE01/DATA", FIO_O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fioLseek(fd, 0, FIO_SEEK_END), 3000);
+    fioClose(fd);
+  });
+}
+
 TEST_F(BrowserConsoleTest, MarksOnlyInsideDeviceFolders) {
   Prepare([] {
     ASSERT_EQ(fioMkdir("mc0:/A"), 0);
@@ -300,37 +331,6 @@ TEST_F(BrowserConsoleTest, PathPadJumpsAndFreeSpaceOfAPartition) {
   EXPECT_NE(pad.find("MB free]\""), std::string::npos) << pad;
   EXPECT_TRUE(HasText(Log("empty.log"), 31, 56, "mc0:/")) << Log("empty.log");
   EXPECT_EQ(Log("empty.log").find("free]"), std::string::npos) << Log("empty.log");
-}
-
-// The file operations from the menu: a save copied from mc0: to USB storage, exported
-// there as an archive by psuPaste, and the archive imported into mc1: by psuPaste.
-TEST_F(BrowserConsoleTest, CopyExportAndImportASaveThroughTheMenu) {
-  Prepare([] {
-    ASSERT_EQ(fioMkdir("mc0:/SAVE01"), 0);
-    WriteFile("mc0:/SAVE01/DATA", std::string(3000, 'd'));
-  });
-  // mc0:/ -> SAVE01 -> menu: Copy. Then mass:/ -> menu: the first item offered is Paste.
-  Run("wait 300\n" + Taps({"Circle", "Circle", "Down", "R1", "Circle"}) + "log copied.log\n" +
-      Taps({"Triangle", "Down", "Down", "Down", "Down", "Circle", "R1", "Circle"}) + "wait 300\nlog pasted.log\n" +
-      Taps({"R1", "Down", "Down", "Circle"}) + "wait 300\nlog exported.log\n" +
-      // Rows: .., APPS, SAVE01, SAVE01.psu: the archive is copied and pasted into mc1:/.
-      Taps({"Down", "Down", "Down", "R1", "Circle", "Triangle", "Up", "Up", "Up", "Circle", "R1", "Down", "Down",
-            "Circle"}) +
-      "wait 300\nlog imported.log\n" + Taps({"Select"}) + "wait 200\n");
-  EXPECT_TRUE(HasText(Log("copied.log"), -1, -1, "Copied to the Clipboard")) << Log("copied.log");
-  EXPECT_TRUE(HasText(Log("pasted.log"), 31, -1, "SAVE01/")) << Log("pasted.log");
-  EXPECT_TRUE(HasText(Log("exported.log"), 31, -1, "SAVE01.psu")) << Log("exported.log");
-  EXPECT_EQ(temp.Read("box/mass/SAVE01/DATA"), std::string(3000, 'd'));
-  const std::string archive = temp.Read("box/mass/SAVE01.psu");
-  ASSERT_EQ(archive.size(), 4u * 512 + 3072);
-  EXPECT_EQ(archive.substr(0x40, 7), std::string("SAVE01\0", 7));
-  EXPECT_TRUE(HasText(Log("imported.log"), 31, -1, "SAVE01/")) << Log("imported.log");
-  Prepare([] {
-    const int fd = fioOpen("mc1:/SAVE01/DATA", FIO_O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(fioLseek(fd, 0, FIO_SEEK_END), 3000);
-    fioClose(fd);
-  });
 }
 
 }  // namespace

@@ -54,6 +54,18 @@ unsigned ChooseScale(unsigned width, unsigned height, int wantedWidth, int wante
   return chosen;
 }
 
+// Adobe's CMYK pictures store the inks inverted (255 = no ink); others store them as
+// they are.
+void CmykToRgb(const JSAMPLE* cmyk, JSAMPLE* rgb, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const int ink = inverted ? cmyk[c] : 255 - cmyk[c];
+      rgb[c] = static_cast<JSAMPLE>(ink * k / 255);
+    }
+  }
+}
+
 long long RoundUp(long long value, long long step) { return (value + step - 1) / step * step; }
 
 // After the header and the output size are known: the decoded picture, and for a
@@ -91,7 +103,9 @@ bool ReadHeader(jpeg_decompress_struct& info, const uint8_t* data, size_t size, 
                 int wantedHeight) {
   jpeg_mem_src(&info, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
+  // libjpeg gives CMYK pictures only as CMYK: they are turned into RGB row by row.
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   info.scale_num = 1;
   info.scale_denom = ChooseScale(info.image_width, info.image_height, wantedWidth, wantedHeight);
   jpeg_calc_output_dimensions(&info);
@@ -156,7 +170,8 @@ int DecodeJpeg(const uint8_t* data, size_t size, int wantedWidth, int wantedHeig
   SetUpDecoder(info, trap, progress);
   ReadHeader(info, data, size, wantedWidth, wantedHeight);
   const long long outW = info.output_width, outH = info.output_height;
-  if (outW <= 0 || outH <= 0 || outW * outH > kMaxDecodedPixels || info.output_components != 3 ||
+  const bool cmyk = info.out_color_space == JCS_CMYK;
+  if (outW <= 0 || outH <= 0 || outW * outH > kMaxDecodedPixels || info.output_components != (cmyk ? 4 : 3) ||
       MemoryNeeded(info) > kDecodeMemoryLimit) {
     trap.result = -2;
     TrapError(reinterpret_cast<j_common_ptr>(&info));
@@ -170,9 +185,17 @@ int DecodeJpeg(const uint8_t* data, size_t size, int wantedWidth, int wantedHeig
   // libjpeg's own memory: what is left of the bound once the picture is allocated.
   info.mem->max_memory_to_use = kDecodeMemoryLimit - static_cast<long long>(row) * outH;
   jpeg_start_decompress(&info);
+  JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                         static_cast<JDIMENSION>(outW) * 4, 1)
+                            : nullptr;
   while (info.output_scanline < info.output_height) {
     JSAMPROW line = pixels + static_cast<size_t>(info.output_scanline) * row;
-    jpeg_read_scanlines(&info, &line, 1);
+    if (cmykRow == nullptr) {
+      jpeg_read_scanlines(&info, &line, 1);
+      continue;
+    }
+    jpeg_read_scanlines(&info, cmykRow, 1);
+    CmykToRgb(cmykRow[0], line, static_cast<int>(outW), info.saw_Adobe_marker != 0);
   }
   jpeg_finish_decompress(&info);
   const int sourceWidth = static_cast<int>(info.image_width), sourceHeight = static_cast<int>(info.image_height);

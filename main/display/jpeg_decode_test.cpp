@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "main/display/resample.h"
 #include "tests/support/jpeg_maker.h"
 
@@ -38,6 +40,28 @@ TEST(JpegDecodeTest, DeclaredSizesWithinAndBeyondTheBound) {
   // chroma blocks, and the 1/4 picture of 1000 x 750.
   EXPECT_EQ(Memory(WithClaimedSize(progressive, 4000, 3000)),
             500LL * 376 * 128 + 2 * 250LL * 188 * 128 + 750LL * 3000);
+}
+
+// A CMYK picture as libjpeg writes one (with the Adobe marker, inks stored inverted):
+// the left half (C M Y K stored 255 0 0 255) is red, the right half (0 255 255 255) cyan.
+std::string CmykJpeg() {
+  return EncodeJpeg(16, 16, 4, JCS_CMYK, [](int x, int, uint8_t* cmyk) {
+    const uint8_t left[4] = {255, 0, 0, 255}, right[4] = {0, 255, 255, 255};
+    std::memcpy(cmyk, x < 8 ? left : right, 4);
+  }, 95, false);
+}
+
+TEST(JpegDecodeTest, CmykPicturesComeOutAsRgb) {
+  RgbPicture picture;
+  ASSERT_EQ(Decode(CmykJpeg(), &picture), 0);
+  EXPECT_EQ(picture.width, 16);
+  const uint8_t* p = picture.pixels + 8 * RgbRowBytes(16);
+  EXPECT_GT(p[2 * 3], 200);       // red
+  EXPECT_LT(p[2 * 3 + 1], 60);
+  EXPECT_LT(p[12 * 3], 60);       // cyan: no red, green and blue
+  EXPECT_GT(p[12 * 3 + 1], 200);
+  EXPECT_GT(p[12 * 3 + 2], 200);
+  FreeImage(picture.pixels);
 }
 
 TEST(JpegDecodeTest, PicturesOfEachKind) {

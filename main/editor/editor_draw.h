@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "main/editor/editor_documents.h"
+#include "main/editor/editor_session.h"
 
 // Colours of the text area (hardware colour layout: red in the low byte).
 constexpr uint64_t kEditorPaper = 0xA0A0A0;

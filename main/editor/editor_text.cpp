@@ -25,7 +25,8 @@ void Edited(EditorState& s) {
 }
 
 void Replace(EditorWindow& w, EditorState& s, int at, int count, const std::string& bytes) {
-  w.text.replace(static_cast<size_t>(at), static_cast<size_t>(count), bytes);
+  if (count > 0) w.text.erase(static_cast<size_t>(at), static_cast<size_t>(count));
+  if (!bytes.empty()) w.text.insert(static_cast<size_t>(at), bytes);
   Edited(s);
 }
 

@@ -1,11 +1,11 @@
-// The editor screen on the console model: documents are opened and saved through a test
-// double of the file chooser (its screen is tested where it is built) and the real
-// dialogs, edited with the pad's key panel and the USB keyboard, and the saved bytes read
-// back from the device.
+// The editor screen on the console model: documents are opened and saved through the
+// real file chooser and dialogs, edited with the pad's key panel and the USB keyboard,
+// and the saved bytes read back from the device.
 #include "main/editor/text_editor_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -13,39 +13,21 @@
 #include "console/kbd_standin.h"
 #include "main/platform/libkbd.h"
 #include "main/browser/browse_for_path.h"
+#include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
 #include "main/browser/dialogs.h"
 #include "main/editor/text_file.h"
 #include "tests/support/display_fixture.h"
-
-namespace {
-
-// What the chooser's double answers, and what it was asked.
-struct DialogDoubles {
-  // BrowseForPath's answers in turn: a path and the result (1 file, 0 folder); none
-  // left: the user leaves the chooser.
-  std::vector<std::pair<std::string, int>> chooser;
-  std::vector<int> browseModes;
-} doubles;
-
-}  // namespace
-
-int BrowseForPath(char* path, int mode) {
-  doubles.browseModes.push_back(mode);
-  if (doubles.chooser.empty()) return -1;
-  const auto answer = doubles.chooser.front();
-  doubles.chooser.erase(doubles.chooser.begin());
-  std::snprintf(path, kPathSize, "%s", answer.first.c_str());
-  return answer.second;
-}
+#include "tests/support/screen_script.h"
 
 namespace {
 
 struct TextEditorScreenTest : DisplayFixture {
   void SetUp() override {
     DisplayFixture::SetUp();
-    doubles = DialogDoubles{};
     StartUsbStorage();
+    // The chooser opens where it was left last: on mass:/ here.
+    std::snprintf(lastBrowsedPath, sizeof lastBrowsedPath, "mass:/");
     ASSERT_EQ(SetupPads(), 1);
     CurrentSettings().USBKBD_USED = 1;
     ASSERT_EQ(Ps2KbdStart(0, nullptr), 0);
@@ -56,20 +38,7 @@ struct TextEditorScreenTest : DisplayFixture {
     DisplayFixture::TearDown();
   }
   // Runs the editor under the script; true when the editor returned by itself.
-  bool RunEditor(const std::string& script) {
-    std::vector<ScriptCommand> commands;
-    std::string error;
-    EXPECT_TRUE(ParseInputScript(script, &commands, &error)) << error;
-    StartScript(commands, "editor script");
-    bool returned = false;
-    try {
-      TextEditorScreen();
-      returned = true;
-    } catch (const ProgramEnded&) {
-    }
-    StopScript();
-    return returned;
-  }
+  bool RunEditor(const std::string& script) { return RunScreenUnderScript(script, TextEditorScreen); }
   std::string ReadMass(const std::string& name) {
     std::ifstream in(Folder("mass") + "/" + name, std::ios::binary);
     std::stringstream bytes;
@@ -84,10 +53,12 @@ struct TextEditorScreenTest : DisplayFixture {
   }
 };
 
-// The menu opens by itself; Down, OK: Open. Then the pad's key panel types "0" at the
-// start, the keyboard types "X" and Enter, and the menu's Save (three Downs) writes.
-constexpr const char kOpenEditSave[] =
-    "wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\n"
+// The menu opens by itself; Down, OK: Open; the chooser on mass:/ lists "..", then the
+// file: Down, OK.
+constexpr const char kOpenDoc[] = "wait 100\ntap Down\nwait 50\ntap Circle\nwait 400\ntap Down\nwait 50\ntap Circle\nwait 1700\n";
+// Then the pad's key panel types "0" at the start, the keyboard types "X" and Enter, and
+// the menu's Save (three Downs) writes.
+const std::string kOpenEditSave = std::string(kOpenDoc) +
     "tap Select\nwait 50\ntap Circle\nwait 50\ntap Select\nwait 50\n"
     "key X\nwait 50\nkey \\n\nwait 50\n"
     "tap R1\nwait 50\ntap Down\nwait 50\ntap Down\nwait 50\ntap Down\nwait 50\ntap Circle\nwait 1700\n";
@@ -105,20 +76,16 @@ TEST_F(TextEditorScreenTest, EachLineEndConventionIsKeptThroughEditAndSave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Write("mass/DOC.TXT", c.before);
-    doubles.chooser = {{"mass:/DOC.TXT", 1}};
     RunEditor(kOpenEditSave);
     EXPECT_EQ(ReadMass("DOC.TXT"), c.after);
-    EXPECT_EQ(doubles.browseModes, std::vector<int>{kBrowseAnyFile});
-    EXPECT_EQ(ReadMass("_kestrel_edit.new"), "");  // nothing left beside it
-    EXPECT_EQ(ReadMass("_kestrel_edit.old"), "");
-    doubles.browseModes.clear();
+    EXPECT_FALSE(std::filesystem::exists(Folder("mass") + "/_kestrel_edit.new"));  // nothing left beside it
+    EXPECT_FALSE(std::filesystem::exists(Folder("mass") + "/_kestrel_edit.old"));
   }
 }
 
 TEST_F(TextEditorScreenTest, ScreenShowsTheTextWithItsSymbols) {
   Write("mass/DOC.TXT", "ab\tc\r\nd");
-  doubles.chooser = {{"mass:/DOC.TXT", 1}};
-  RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\nwait 300\n");
+  RunEditor(std::string(kOpenDoc) + "wait 300\n");
   const auto& log = GsPresentedLog();
   EXPECT_NE(Texts().find("PS2 TEXT EDITOR : mass:/DOC.TXT|"), std::string::npos) << Texts();
   EXPECT_NE(Texts().find("R1:Menu"), std::string::npos) << Texts();
@@ -139,22 +106,21 @@ TEST_F(TextEditorScreenTest, ScreenShowsTheTextWithItsSymbols) {
 TEST_F(TextEditorScreenTest, SaveAsWritesIntoTheChosenFolderAndFailureKeepsThePath) {
   Write("mass/DOC.TXT", "one\n");
   Write("mass/OUT/KEEP", "");
-  // Open, type "2", then Save As (Up from New wraps to Exit, then Windows, Save As) into
-  // the folder mass:/OUT/ chosen with Start, under the typed name; then leave.
-  // The keyboard then turns the proposed "DOC.TXT" into "COPY.TXT" (the text cursor
-  // starts in front of ".TXT").
-  doubles.chooser = {{"mass:/DOC.TXT", 1}, {"mass:/OUT/", 0}};
-  const std::string saveAs =
-      "tap R1\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Circle\nwait 1700\n";
-  EXPECT_TRUE(RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\nkey 2\nwait 50\n" + saveAs +
+  // Open (the folder OUT/ is listed before the file: two Downs), type "2", then Save As
+  // (Up from New wraps to Exit, then Windows, Save As): the chooser opens on mass:/
+  // again; OUT/, OK, and Start chooses that folder. The keyboard then turns the proposed
+  // "DOC.TXT" into "COPY.TXT" (the text cursor starts in front of ".TXT"); then leave.
+  const std::string open =
+      "wait 100\ntap Down\nwait 50\ntap Circle\nwait 400\ntap Down\nwait 50\ntap Down\nwait 50\ntap Circle\nwait 1700\n";
+  const std::string saveAs = "tap R1\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Up\nwait 50\ntap Circle\nwait 400\n";
+  EXPECT_TRUE(RunEditor(open + "key 2\nwait 50\n" + saveAs +
+                        "tap Down\nwait 50\ntap Circle\nwait 200\ntap Start\nwait 200\n"
                         "key \\x07\\x07\\x07COPY\\n\nwait 2000\ntap Triangle\nwait 2000\n"));
   EXPECT_EQ(ReadMass("OUT/COPY.TXT"), "2one\n");
   EXPECT_EQ(ReadMass("DOC.TXT"), "one\n");
-  EXPECT_EQ(doubles.browseModes, (std::vector<int>{kBrowseAnyFile, kBrowseSaveTarget}));
-  // Save As onto the disc is refused; the document keeps its path (the title shows it).
-  doubles = DialogDoubles{};
-  doubles.chooser = {{"mass:/DOC.TXT", 1}, {"cdfs:/X/", 0}};
-  RunEditor("wait 100\ntap Down\nwait 50\ntap Circle\nwait 1700\n" + saveAs + "wait 100\n");
+  // Save As left in the chooser fails; the document keeps its path (the title shows it).
+  std::snprintf(lastBrowsedPath, sizeof lastBrowsedPath, "mass:/");
+  RunEditor(open + saveAs + "tap Cross\nwait 1700\n");
   EXPECT_NE(Texts().find("PS2 TEXT EDITOR : mass:/DOC.TXT|"), std::string::npos) << Texts();
 }
 

@@ -102,9 +102,7 @@ void LoadGameInfo(PartitionRecord& record) {
   record.game = GameInfo{};
   char text[160];
   std::snprintf(text, sizeof text, "HdlGetGameInfo(\"%s\",bf)\n=> %d", record.name, rc);
-  ShowMessageBox(text);
-  WaitForButton();
-  ShowMessageBox(nullptr);
+  ShowBoxUntilButton(text);
 }
 
 void HelpLine(char* out, int size) {

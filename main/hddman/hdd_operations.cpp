@@ -5,6 +5,7 @@
 
 #include "main/browser/device_io.h"
 #include "main/browser/dialogs.h"
+#include "main/display/screen.h"
 #include "main/display/screen_template.h"
 #include "main/display/ui_strings.h"
 #include "main/hddman/game_info_client.h"
@@ -47,11 +48,14 @@ void UniquePartitionName(const char* prefix, const char* base, char* out, int si
       std::snprintf(out, static_cast<size_t>(size), "%s%s%d", prefix, base, ++clashes);
 }
 
-void WaitForButton() {
-  for (;;) {
+void ShowBoxUntilButton(const char* text) {
+  for (int pass = 0;; ++pass) {
     WaitPadReady(0, 0);
-    if (ReadInput() != 0 && newPress != 0) return;
+    if (ReadInput() != 0 && newPress != 0) break;
+    if (pass < 2) ShowMessageBox(text);  // into both display buffers
+    PresentScreen();
   }
+  ShowMessageBox(nullptr);
 }
 
 int CreatePartition(const char* name, int sizeMb) {
@@ -165,9 +169,7 @@ int RenameGame(PartitionRecord& record, const char* newTitle) {
   }
   char text[256];
   std::snprintf(text, sizeof text, "HdlRenameGame(\"%s\",\n  \"%s\")\n=> %d", record.game.title, candidate, rc);
-  ShowMessageBox(text);
-  WaitForButton();
-  ShowMessageBox(nullptr);
+  ShowBoxUntilButton(text);
   Finish(200);
   return rc;
 }

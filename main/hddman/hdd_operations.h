@@ -15,5 +15,5 @@ int FormatHdd();
 // The name a new or renamed partition gets: base with the prefix, then with 1, 2, ...
 // appended for each record of the table whose name it meets, walking the table once.
 void UniquePartitionName(const char* prefix, const char* base, char* out, int size);
-// Waits until a button is newly pressed (a message box is up).
-void WaitForButton();
+// Shows a message box until a button is newly pressed.
+void ShowBoxUntilButton(const char* text);

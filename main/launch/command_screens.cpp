@@ -6,9 +6,13 @@
 #include "main/browser/browse_for_path.h"
 #include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
+#include "main/browser/file_list.h"
 #include "main/config/settings.h"
 #include "main/config/settings_screens.h"
+#include "main/editor/text_editor_screen.h"
+#include "main/hddman/hdd_manager_screen.h"
 #include "main/launch/launch_path.h"
+#include "main/viewer/picture_viewer.h"
 
 // The file manager opens at its device list. A program inside a card image is started
 // here, while the browser's mount of the image still stands, and the image is unmounted
@@ -28,7 +32,15 @@ bool CommandChooseCnfFile(char* path) {
   std::snprintf(path, kPathSize, "%s", chosen);
   return true;
 }
-void CommandHddManager() {}
-void CommandTextEditor() {}
-void CommandJpgViewer() {}
+void CommandHddManager() { HddManagerScreen(); }
+void CommandTextEditor() { TextEditorScreen(); }
+
+namespace {
+// The viewer lists folders as the browser does in its JPEG mode.
+int ListForViewer(const char* folder, FileEntry* list) {
+  return BuildFileList(folder, ModeFilter(kBrowseViewerJpg), list, kBrowseViewerJpg);
+}
+}  // namespace
+
+void CommandJpgViewer() { PictureViewer(ListForViewer); }
 void CommandConfigure(char* message, char* fileName) { ConfigureMenu(message, fileName); }

@@ -23,16 +23,17 @@ struct t_hddFilesystem {
 int hddCheckPresent();
 // >= 0 when the disk carries a partition table the driver accepts.
 int hddCheckFormatted();
-// Writes a new partition table (the system partitions) and makes the file system on
-// the system partitions; 0 on success. Every other partition is lost.
+// Writes a new partition table (the system partitions, each with a file system); 0 on
+// success. Every other partition is lost.
 int hddFormat();
 // Makes a partition of sizeMb (128 MB steps; sizes that are not a power of two become a
 // main partition and sub-partitions) named name with the group's prefix, and makes the
 // file system on it. The MB made (> 0), or a negative code; on failure nothing is left
 // of the new partition.
 int hddMakeFilesystem(int sizeMb, const char* name, int group);
-// Adds sub-partitions worth extraMb (rounded up to 128 MB) to a partition of the list:
-// the MB added (> 0), or a negative code with the partition as it was.
+// Adds sub-partitions worth extraMb (rounded up to 128 MB) to a partition of the list,
+// and lets its file system take them in: the MB added (> 0), or a negative code with the
+// partition as it was.
 int hddExpandFilesystem(const t_hddFilesystem* fs, int extraMb);
 // Fills up to max entries; the number filled, or a negative code.
 int hddGetFilesystemList(t_hddFilesystem list[], int max);

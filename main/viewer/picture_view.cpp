@@ -78,7 +78,11 @@ void RunTransition(ViewerContext& v, bool in) {
   }
 }
 
-void Reload(ViewerContext& v) { LoadPicture(v, v.picture.path); }
+void Reload(ViewerContext& v) {
+  char path[kPathSize];
+  std::snprintf(path, sizeof path, "%s", v.picture.path);
+  LoadPicture(v, path);
+}
 
 float StickStep(float perStep) { return perStep * static_cast<float>(stickAmount) / 32.0f; }
 

@@ -96,14 +96,24 @@ inline uint32_t MakeGamePartition(const std::string& image, const std::string& n
   return start;
 }
 
-// Sets a 32-bit field of the first header named name (sub-partition count 0x4C, next
+// The sector of the main partition's header named name (its sub-partitions carry the
+// same name and may lie before it on the disk); 0 when there is none.
+inline uint32_t MainHeaderNamed(const std::string& image, const std::string& name) {
+  for (uint32_t sector : HeadersNamed(image, name)) {
+    const std::vector<uint8_t> h = ReadSectors(image, sector, 2);
+    if ((h[0x4A] | h[0x4B]) == 0) return sector;
+  }
+  return 0;
+}
+
+// Sets a 32-bit field of the main partition's header (sub-partition count 0x4C, next
 // link 0x08, ...) and fixes its checksum.
 inline void SetHeaderWord(const std::string& image, const std::string& name, size_t offset, uint32_t value) {
-  const std::vector<uint32_t> headers = HeadersNamed(image, name);
-  if (headers.empty()) return;
-  std::vector<uint8_t> h = ReadSectors(image, headers.front(), 2);
+  const uint32_t sector = MainHeaderNamed(image, name);
+  if (sector == 0) return;
+  std::vector<uint8_t> h = ReadSectors(image, sector, 2);
   Put32(h, offset, value);
-  WriteHeader(image, headers.front(), h);
+  WriteHeader(image, sector, h);
 }
 
 // The game header of the partition that starts at start.

@@ -9,9 +9,11 @@
 
 #include <jpeglib.h>
 
-// A picture of width x height whose pixel (x, y) has the colour given by paint.
-template <typename Paint>
-std::string MakeJpeg(int width, int height, Paint paint, int quality = 95, bool progressive = false) {
+// A picture of width x height with `components` samples per pixel in colour space
+// `space`; fill(x, y, samples) writes one pixel's samples.
+template <typename Fill>
+std::string EncodeJpeg(int width, int height, int components, J_COLOR_SPACE space, Fill fill, int quality,
+                       bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -21,20 +23,15 @@ std::string MakeJpeg(int width, int height, Paint paint, int quality = 95, bool 
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * components);
   while (info.next_scanline < info.image_height) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = paint(x, static_cast<int>(info.next_scanline));
-      row[x * 3] = static_cast<uint8_t>(c >> 16);
-      row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
-      row[x * 3 + 2] = static_cast<uint8_t>(c);
-    }
+    for (int x = 0; x < width; ++x) fill(x, static_cast<int>(info.next_scanline), &row[static_cast<size_t>(x) * components]);
     JSAMPROW line = row.data();
     jpeg_write_scanlines(&info, &line, 1);
   }
@@ -43,6 +40,17 @@ std::string MakeJpeg(int width, int height, Paint paint, int quality = 95, bool 
   std::string bytes(reinterpret_cast<char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+// A picture of width x height whose pixel (x, y) has the colour given by paint.
+template <typename Paint>
+std::string MakeJpeg(int width, int height, Paint paint, int quality = 95, bool progressive = false) {
+  return EncodeJpeg(width, height, 3, JCS_RGB, [&](int x, int y, uint8_t* rgb) {
+    const uint32_t c = paint(x, y);
+    rgb[0] = static_cast<uint8_t>(c >> 16);
+    rgb[1] = static_cast<uint8_t>(c >> 8);
+    rgb[2] = static_cast<uint8_t>(c);
+  }, quality, progressive);
 }
 
 // The same JPEG with the frame header claiming another size (nothing else changed).
