@@ -22,6 +22,7 @@
 #include "console/host_folder_device.h"
 #include "console/host_errors.h"
 #include "console/iop_model.h"
+#include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
@@ -278,7 +279,9 @@ long long FreeBytes(PutRoom* room) {
   return room->freeBytes;
 }
 
-int Put(const std::string& local, const std::string& path, PutRoom* room) {
+// `fresh`: the caller knows PATH is a new entry in an existing folder (a batch writing
+// into a folder it made), so the looks for a folder or a file of that name are skipped.
+int Put(const std::string& local, const std::string& path, PutRoom* room, bool fresh = false) {
   std::FILE* in = std::fopen(local.c_str(), "rb");
   if (in == nullptr) return Fail("put: %s: cannot open the local file", local.c_str());
   std::vector<char> bytes;
@@ -290,8 +293,8 @@ int Put(const std::string& local, const std::string& path, PutRoom* room) {
   if (!readOk) return Fail("put: %s: cannot read the local file", local.c_str());
   std::string target = path;
   iox_stat_t stat;
-  if (path.empty() || path.back() == '/' ||
-      (fileXioGetStat(CardPath(path).c_str(), &stat) == 0 && IsFolder(stat)))
+  if (!fresh && (path.empty() || path.back() == '/' ||
+                 (fileXioGetStat(CardPath(path).c_str(), &stat) == 0 && IsFolder(stat))))
     target = (path.empty() || path.back() == '/' ? path : path + "/") + BaseName(local);
   const std::string nameProblem = CardNameProblem(BaseName(target));
   if (!nameProblem.empty()) return Fail("put: %s: %s", target.c_str(), nameProblem.c_str());
@@ -299,7 +302,7 @@ int Put(const std::string& local, const std::string& path, PutRoom* room) {
   // The new contents go to a file of their own first: a file that is replaced keeps its
   // contents until the new ones are whole, so the card needs room for both for a while.
   // The new entry grows its folder by a cluster when the last one is full (two entries).
-  const bool replacing = fileXioGetStat(CardPath(target).c_str(), &stat) == 0;
+  const bool replacing = !fresh && fileXioGetStat(CardPath(target).c_str(), &stat) == 0;
   if (replacing && IsFolder(stat)) return Fail("put: %s: is a folder", target.c_str());
   const size_t slash = target.find_last_of('/');
   const std::string parent = slash == std::string::npos ? "/" : target.substr(0, slash + 1);
@@ -407,11 +410,13 @@ struct PutItem {
   std::string card;
   bool folder;
   long long bytes;
+  bool fresh;  // inside a folder the batch makes: nothing of that name is there yet
 };
 
 // Lists what copying `local` to the card path `card` writes, folders before their
 // contents; 0, or 1 after saying why it cannot be copied.
-int PlanPut(const std::string& local, const std::string& card, bool recursive, std::vector<PutItem>* items) {
+int PlanPut(const std::string& local, const std::string& card, bool recursive, bool fresh,
+            std::vector<PutItem>* items) {
   const std::string nameProblem = CardNameProblem(BaseName(card));
   if (!nameProblem.empty()) return Fail("put: %s: %s", card.c_str(), nameProblem.c_str());
   std::error_code error;
@@ -419,19 +424,21 @@ int PlanPut(const std::string& local, const std::string& card, bool recursive, s
   if (std::filesystem::is_regular_file(status)) {
     const uintmax_t bytes = std::filesystem::file_size(local, error);
     if (error) return Fail("put: %s: cannot open the local file", local.c_str());
-    items->push_back({local, card, false, static_cast<long long>(bytes)});
+    items->push_back({local, card, false, static_cast<long long>(bytes), fresh});
     return 0;
   }
   if (!std::filesystem::is_directory(status)) return Fail("put: %s: cannot open the local file", local.c_str());
   if (!recursive) return Fail("put: %s: is a folder (put -r copies folders)", local.c_str());
-  items->push_back({local, card, true, 0});
+  iox_stat_t stat;
+  const bool made = fresh || fileXioGetStat(CardPath(card).c_str(), &stat) < 0;
+  items->push_back({local, card, true, 0, fresh});
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(local, error))
     names.push_back(entry.path().filename().string());
   if (error) return Fail("put: %s: cannot read the local folder", local.c_str());
   std::sort(names.begin(), names.end());
   for (const std::string& name : names)
-    if (PlanPut(Join(local, name), Join(card, name), true, items) != 0) return 1;
+    if (PlanPut(Join(local, name), Join(card, name), true, made, items) != 0) return 1;
   return 0;
 }
 
@@ -456,7 +463,7 @@ long long PlannedBytes(const std::vector<PutItem>& items) {
   long long bytes = 0;
   for (const PutItem& item : items) {
     iox_stat_t stat;
-    const bool there = fileXioGetStat(CardPath(item.card).c_str(), &stat) == 0;
+    const bool there = !item.fresh && fileXioGetStat(CardPath(item.card).c_str(), &stat) == 0;
     if (item.folder) folderOf(item.card);
     else bytes += (item.bytes + kCardClusterBytes - 1) / kCardClusterBytes * kCardClusterBytes;
     if (!there) ++folderOf(ParentOf(item.card)).added;
@@ -484,7 +491,7 @@ int PutAll(const std::vector<std::string>& sources, const std::string& destinati
     const std::string target = intoFolder ? Join(destination, name) : destination;
     if (folderSource && intoFolder && (name == "." || name == ".." || name == "/"))
       return Fail("put: %s: name the folder itself, not \".\" or \"..\"", source.c_str());
-    if (PlanPut(source, target, recursive, &items) != 0) return 1;
+    if (PlanPut(source, target, recursive, false, &items) != 0) return 1;
   }
   PutRoom room;
   const long long need = PlannedBytes(items);
@@ -493,9 +500,11 @@ int PutAll(const std::vector<std::string>& sources, const std::string& destinati
                 "free); nothing copied", items.size(), need, FreeBytes(&room));
   for (const PutItem& item : items) {
     if (item.folder) {
-      if (Mkdir(item.card, true) != 0) return 1;
+      if (item.fresh ? fileXioMkdir(CardPath(item.card).c_str()) < 0 && Mkdir(item.card, true) != 0
+                     : Mkdir(item.card, true) != 0)
+        return 1;
       room.freeBytes = -1;
-    } else if (Put(item.local, item.card, &room) != 0) {
+    } else if (Put(item.local, item.card, &room, item.fresh) != 0) {
       return 1;
     }
   }
@@ -815,7 +824,9 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
   // Commands that only read mount the image read-only, so they work on read-only files.
   const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
                         command == "check";
-  const int mounted = fileXioMount("vmc0:", image.c_str(), readOnly ? 1 : 0);
+  const bool inMemory = LoadMemoryImage(path, readOnly) == 0;
+  const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
+  const int mounted = fileXioMount("vmc0:", served.c_str(), readOnly ? 1 : 0);
   if (mounted < 0) {
     std::string message = MountMessage(mounted);
     if (mounted == kVmcCannotOpenImage) {
@@ -852,6 +863,8 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
       rc = RunCommand(path, command, args);
   }
   fileXioUmount("vmc0:");
+  if (inMemory && !MemoryImageWritten())
+    rc = Fail("%s: the changes could not be written back to the image file", imagePath.c_str());
   return rc;
 }
 
