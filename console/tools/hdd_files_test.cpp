@@ -81,6 +81,12 @@ TEST_F(HddFiles, PutListGetMoveAndRemove) {
   EXPECT_EQ(check.out, "clean: 1 files, 1 folders\n");
   // The partition table's own commands are as before.
   EXPECT_EQ(Hdd(image + " check").code, 0);
+  // A new sub-partition of 128 MB adds its 16384 zones less its header and bitmap zones.
+  ASSERT_EQ(Hdd(image + " expand +APPS 128M").code, 0);
+  EXPECT_NE(Hdd(image + " df +APPS").out.find("total zones\t32768\nfree zones\t32196\n"), std::string::npos)
+      << Hdd(image + " df +APPS").out;
+  EXPECT_EQ(Hdd(image + " get +APPS:/Y.ELF " + folder / "again.elf").code, 0);
+  EXPECT_EQ(ReadFileBytes(folder / "again.elf"), program);
 }
 
 TEST_F(HddFiles, ErrorsAreNamed) {

@@ -116,6 +116,11 @@ bool PfsFindRun(const PfsVolume& volume, uint32_t part, uint32_t from, uint32_t 
   return false;
 }
 
+uint32_t PfsFreeRunAt(const PfsVolume& volume, uint32_t part, uint32_t zone, uint32_t limit) {
+  if (part >= volume.part.size() || zone >= volume.part[part].zones) return 0;
+  return RunLength(volume.part[part], zone, limit);
+}
+
 int PfsAllocate(PfsVolume& volume, uint32_t part, uint32_t from, uint32_t wanted, PfsExtent* run) {
   if (wanted == 0) return -IO_EINVAL;
   if (wanted > kPfsMaxExtentZones) wanted = kPfsMaxExtentZones;

@@ -115,6 +115,8 @@ uint64_t PfsTotalZones(const PfsVolume& volume);
 // longest free run shorter than that, when `longest`) starting at or after `from`.
 // Marks nothing. False when none.
 bool PfsFindRun(const PfsVolume& volume, uint32_t part, uint32_t from, uint32_t length, PfsExtent* run);
+// How many free zones follow on from `zone` (itself included), at most `limit`.
+uint32_t PfsFreeRunAt(const PfsVolume& volume, uint32_t part, uint32_t zone, uint32_t limit);
 // Takes zones: a run of up to `wanted` zones, searched from (part, from) to the part's
 // end with halving lengths, then in the other parts, then from the part's start. The
 // run is marked used. -28 when the volume is full.

@@ -1,12 +1,13 @@
-// A partition set held in memory for file-system tests, fuzzing and benchmarks: sparse
-// sectors (unwritten ones read as zeros), a log of the sectors written, and a cut-off
-// after which writes fail as a power loss would.
+// A partition set held in memory for file-system tests and fuzzing: sparse sectors
+// (unwritten ones read as zeros) in pages shared between copies until written, a log
+// of the sectors written, and a cut-off after which writes fail as a power loss would.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -14,9 +15,10 @@
 #include "iop/pfs/pfs_volume.h"
 
 struct PfsMemoryDisk {
-  static constexpr uint32_t kPageSectors = 128;  // storage is allocated 64 KiB at a time
+  static constexpr uint32_t kPageSectors = 16;  // storage is allocated 8 KiB at a time
+  using Page = std::shared_ptr<std::vector<uint8_t>>;
   std::vector<uint32_t> sizes;
-  std::vector<std::vector<std::vector<uint8_t>>> pages;  // per part; an empty page reads as zeros
+  std::vector<std::vector<Page>> pages;  // per part; a missing page reads as zeros
   std::set<std::pair<uint32_t, uint32_t>> written;
   uint64_t writes = 0;
   uint64_t failAfter = UINT64_MAX;  // transfers written before the power goes
@@ -37,14 +39,30 @@ struct PfsMemoryDisk {
   }
   std::array<uint8_t, 512> Sector(uint32_t part, uint32_t sector) const {
     std::array<uint8_t, 512> bytes{};
-    const std::vector<uint8_t>& page = pages[part][sector / kPageSectors];
-    if (!page.empty()) std::memcpy(bytes.data(), page.data() + (sector % kPageSectors) * 512, 512);
+    const Page& page = pages[part][sector / kPageSectors];
+    if (page) std::memcpy(bytes.data(), page->data() + (sector % kPageSectors) * 512, 512);
     return bytes;
   }
   uint8_t* Writable(uint32_t part, uint32_t sector) {
-    std::vector<uint8_t>& page = pages[part][sector / kPageSectors];
-    if (page.empty()) page.assign(kPageSectors * 512, 0);
-    return page.data() + (sector % kPageSectors) * 512;
+    Page& page = pages[part][sector / kPageSectors];
+    if (!page)
+      page = std::make_shared<std::vector<uint8_t>>(kPageSectors * 512, 0);
+    else if (page.use_count() > 1)
+      page = std::make_shared<std::vector<uint8_t>>(*page);  // a copy's page is its own once written
+    return page->data() + (sector % kPageSectors) * 512;
+  }
+  // Whether two disks hold the same bytes.
+  bool SameBytes(const PfsMemoryDisk& other) const {
+    if (sizes != other.sizes) return false;
+    for (size_t p = 0; p < sizes.size(); ++p)
+      for (uint32_t s = 0; s < sizes[p]; s += kPageSectors) {
+        const Page& a = pages[p][s / kPageSectors];
+        const Page& b = other.pages[p][s / kPageSectors];
+        if (a == b) continue;
+        const std::vector<uint8_t> zeros(kPageSectors * 512, 0);
+        if ((a ? *a : zeros) != (b ? *b : zeros)) return false;
+      }
+    return true;
   }
   void Poke(uint32_t part, uint32_t sector, uint32_t offset, std::initializer_list<uint8_t> bytes) {
     uint8_t* data = Writable(part, sector);
