@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t kChunk = 4096;  // changes are written back in chunks of this size
+constexpr off_t kLargestHeld = 64 << 20;
 
 struct MemoryImage {
   std::string hostPath;
@@ -131,7 +132,8 @@ int LoadMemoryImage(const std::string& hostPath, bool readOnly) {
   gImage.readOnly = readOnly;
   const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  bool ok = fstat(fd, &gImage.info) == 0 && S_ISREG(gImage.info.st_mode) && gImage.info.st_size <= 0x7FFFFFFF;
+  // Cards of up to 64 MiB are held in memory; larger images are served from the file.
+  bool ok = fstat(fd, &gImage.info) == 0 && S_ISREG(gImage.info.st_mode) && gImage.info.st_size <= kLargestHeld;
   if (ok) gImage.bytes.resize(static_cast<size_t>(gImage.info.st_size));
   for (size_t done = 0; ok && done < gImage.bytes.size();) {
     const ssize_t got = pread(fd, gImage.bytes.data() + done, gImage.bytes.size() - done, static_cast<off_t>(done));

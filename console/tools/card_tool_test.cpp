@@ -296,18 +296,26 @@ TEST_F(CardToolTest, BatchCommandsCopyAndRemoveWholeFolders) {
   EXPECT_EQ(OnCard("check").code, 0);
 }
 
-// A batch that does not fit is refused before its first write.
+// A batch that does not fit is refused before its first write. The room counted is
+// exact: the files' clusters, the new folder's two (four entries) and the root's growth
+// by one (a third entry).
 TEST_F(CardToolTest, APutBatchThatDoesNotFitWritesNothing) {
   ASSERT_EQ(OnCard("format --no-ecc").code, 0);
   const long long free = std::stoll(OnCard("df").out);
-  // Two files of half the free room each: with the new folder's clusters they do not fit.
-  temp.Write("big/one", std::string(static_cast<size_t>(free / 2), '1'));
-  temp.Write("big/two", std::string(static_cast<size_t>(free / 2), '2'));
+  const long long fileClusters = (free / 1024 - 3) / 2;
+  temp.Write("big/one", std::string(static_cast<size_t>(fileClusters * 1024), '1'));
+  temp.Write("big/two", std::string(static_cast<size_t>(fileClusters * 1024 + 1), '2'));  // a cluster more
   const ToolRun run = OnCard("put -r " + Quoted(temp / "big") + " /");
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("nothing copied"), std::string::npos) << run.err;
   EXPECT_EQ(OnCard("tree").out, "");
   EXPECT_EQ(std::stoll(OnCard("df").out), free);
+  // One byte less fills the card exactly.
+  temp.Write("big/two", std::string(static_cast<size_t>(fileClusters * 1024), '2'));
+  const ToolRun fits = OnCard("put -r " + Quoted(temp / "big") + " /");
+  EXPECT_EQ(fits.code, 0) << fits.err;
+  EXPECT_EQ(std::stoll(OnCard("df").out), 0);
+  EXPECT_EQ(OnCard("check").code, 0);
 }
 
 // The card keeps Japan time (UTC+9); ls shows the host's zone, across a day and a

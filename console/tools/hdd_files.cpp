@@ -170,9 +170,10 @@ int GetFile(const std::string& path, const std::string& local) {
     ok = ok && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
   iomanX_close(fd);
   ok = std::fclose(out) == 0 && ok;
+  const int writeError = errno;
   if (got < 0) return Fail("get " + path, got);
   if (!ok) {
-    std::fprintf(stderr, "kestrel hdd: get: cannot write %s\n", local.c_str());
+    std::fprintf(stderr, "kestrel hdd: get: cannot write %s: %s\n", local.c_str(), std::strerror(writeError));
     return 1;
   }
   return 0;
@@ -183,7 +184,7 @@ int GetTree(const std::string& path, const std::string& local) {
   std::error_code error;
   std::filesystem::create_directories(local, error);
   if (error) {
-    std::fprintf(stderr, "kestrel hdd: get: cannot make %s\n", local.c_str());
+    std::fprintf(stderr, "kestrel hdd: get: cannot make the folder %s: %s\n", local.c_str(), error.message().c_str());
     return 1;
   }
   std::vector<iox_dirent_t> entries;
@@ -222,7 +223,7 @@ int PutFile(const std::string& local, const std::string& path) {
   }
   if (readError) {
     iomanX_remove(Device(path).c_str());
-    std::fprintf(stderr, "kestrel hdd: put: cannot read %s\n", local.c_str());
+    std::fprintf(stderr, "kestrel hdd: put: cannot read %s: a read error part-way through\n", local.c_str());
     return 1;
   }
   return 0;
