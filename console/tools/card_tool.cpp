@@ -824,7 +824,10 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
   // Commands that only read mount the image read-only, so they work on read-only files.
   const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
                         command == "check";
-  const bool inMemory = LoadMemoryImage(path, readOnly) == 0;
+  // Commands that look at one folder read a few pages: they read the file itself;
+  // the others are held in memory (loading 8 MiB costs more than a listing).
+  const bool fewPages = command == "ls" || command == "df";
+  const bool inMemory = !fewPages && LoadMemoryImage(path, readOnly) == 0;
   const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
   const int mounted = fileXioMount("vmc0:", served.c_str(), readOnly ? 1 : 0);
   if (mounted < 0) {

@@ -16,7 +16,8 @@
 
 const char kHddFilesUsage[] =
     "\n"
-    "Commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF):\n"
+    "Commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF; PART\n"
+    "alone is its root folder):\n"
     "  ls PART:/PATH      one entry per line, tab-separated: type (d or -), size,\n"
     "                     modification time, name\n"
     "  get [-r] PART:/PATH [LOCAL]   copy a file (with -r a folder) out of the partition\n"
@@ -92,12 +93,12 @@ int Mount(const std::string& partition, bool readOnly = false) {
   return rc;
 }
 
-// "PART:/PATH" → partition and path ("/" when none is given).
+// "PART:/PATH" → partition and path ("/" when none is given; a bare "PART" is its root).
 bool SplitTarget(const std::string& text, std::string* partition, std::string* path) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
+  if (colon == 0 || text.empty()) return false;
   *partition = text.substr(0, colon);
-  *path = text.substr(colon + 1);
+  *path = colon == std::string::npos ? "/" : text.substr(colon + 1);
   if (path->empty() || (*path)[0] != '/') *path = "/" + *path;
   return true;
 }

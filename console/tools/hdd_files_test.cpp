@@ -57,6 +57,7 @@ TEST_F(HddFiles, PutListGetMoveAndRemove) {
   EXPECT_EQ(ls.out.substr(0, 9), "-\t300000\t") << ls.out;
   EXPECT_NE(ls.out.find("\tX.ELF\n"), std::string::npos) << ls.out;
   EXPECT_NE(Hdd(image + " ls +APPS:/").out.find("d\t512\t"), std::string::npos);
+  EXPECT_EQ(Hdd(image + " ls +APPS").out, Hdd(image + " ls +APPS:/").out);
 
   ASSERT_EQ(Hdd(image + " get +APPS:/dir/X.ELF " + folder / "back.elf").code, 0);
   EXPECT_EQ(ReadFileBytes(folder / "back.elf"), program);
