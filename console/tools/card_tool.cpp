@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "console/frontend/subcommands.h"
-#include "console/host_folder_device.h"
-#include "console/host_errors.h"
-#include "console/iop_model.h"
+#include "console/devices/host_folder_device.h"
+#include "console/devices/host_errors.h"
+#include "console/iop/iop_model.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
 #include "console/tools/card_spare_check.h"
