@@ -16,7 +16,8 @@
 
 const char kHddFilesUsage[] =
     "\n"
-    "commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF):\n"
+    "commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF; PART\n"
+    "alone is its root folder):\n"
     "  ls PART:/PATH      one entry per line, tab-separated: type (d or -), size,\n"
     "                     modification time, name\n"
     "  get [-r] PART:/PATH [LOCAL]   copy a file (with -r a folder) out of the partition\n"
@@ -93,12 +94,12 @@ int Mount(const std::string& partition, bool readOnly = false) {
   return rc;
 }
 
-// "PART:/PATH" → partition and path ("/" when none is given).
+// "PART:/PATH" → partition and path ("/" when none is given; a bare "PART" is its root).
 bool SplitTarget(const std::string& text, std::string* partition, std::string* path) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
+  if (colon == 0 || text.empty()) return false;
   *partition = text.substr(0, colon);
-  *path = text.substr(colon + 1);
+  *path = colon == std::string::npos ? "/" : text.substr(colon + 1);
   if (path->empty() || (*path)[0] != '/') *path = "/" + *path;
   return true;
 }
@@ -318,6 +319,13 @@ bool HasTarget(const std::string& word) { return word.find(':') != std::string::
 int MakeHddFileSystem(const std::string& partition) {
   if (StartPfs() != 0) return -IO_EIO;
   return iomanX_format("pfs:", ("hdd0:" + partition).c_str(), nullptr, 0);
+}
+
+int GrowHddFileSystem(const std::string& partition) {
+  if (StartPfs() != 0) return -IO_EIO;
+  const int rc = iomanX_mount("pfs0:", ("hdd0:" + partition).c_str(), 0, nullptr, 0);
+  if (rc < 0) return rc == -IO_EIO ? 0 : rc;  // no file system to grow
+  return iomanX_umount("pfs0:");
 }
 
 bool IsHddFilesCommand(const std::string& command, int argc, char** argv) {
