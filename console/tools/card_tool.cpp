@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "console/frontend/subcommands.h"
-#include "console/host_folder_device.h"
-#include "console/host_errors.h"
-#include "console/iop_model.h"
+#include "console/devices/host_folder_device.h"
+#include "console/devices/host_errors.h"
+#include "console/iop/iop_model.h"
 #include "console/tools/image_open_error.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/browser/copy_entry.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "console/iop_model.h"
+#include "console/iop/iop_model.h"
 #include "iop/pfs/pfs_check.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/pfs/pfs_partition.h"

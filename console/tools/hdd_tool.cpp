@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "console/frontend/subcommands.h"
-#include "console/iop_model.h"
+#include "console/iop/iop_model.h"
 #include "console/tools/hdd_files.h"
 #include "console/tools/image_open_error.h"
 #include "iop/apadisk/apa_cache.h"

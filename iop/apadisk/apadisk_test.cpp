@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/clock.h"
-#include "console/poweroff_iop.h"
+#include "console/iop/poweroff_iop.h"
 #include "iop/platform/loadcore.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apa_journal.h"
