@@ -285,6 +285,30 @@ TEST_F(BrowserConsoleTest, DamagedCardImagesGiveAClearResult) {
   EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
 }
 
+// An image whose full path is longer than a path can be is not mounted: cut to the
+// longest path it would name another file, here a card image that the start of its name
+// names.
+TEST_F(BrowserConsoleTest, AnImageWhosePathDoesNotFitIsNotMounted) {
+  Prepare([] {});  // the console folder with its memory cards
+  // mass:/ + four folders of 250 characters: 1010 characters; the prepared folder
+  // ("mass:" without the "/") leaves 15 characters of a 1024-character path for the name.
+  std::string folder = "box/mass";
+  for (int i = 0; i < 4; ++i) folder += "/" + std::string(250, 'D');
+  std::filesystem::create_directories(temp / folder);
+  std::filesystem::copy_file(temp / "box/mc0.ps2", temp / (folder + "/CARDCARDCARDCAR"));
+  temp.Write(folder + "/CARDCARDCARDCAR.BIN", std::string(100, 'b'));
+  // mass:/ holds APPS and the first of the folders.
+  std::string into = Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down", "Circle"});
+  for (int i = 0; i < 3; ++i) into += Taps({"Down", "Circle"});
+  Run("wait 300\n" + into + Taps({"Down", "Down", "R1", "Down", "Down", "Down", "Down", "Down", "Circle"}) +
+      "log long.log\n" + Taps({"Circle"}) + "log back.log\n" + Taps({"Select"}) + "wait 200\n");
+  const std::string shown = Log("long.log");
+  EXPECT_TRUE(HasText(shown, -1, -1, "\"CARDCARDCARDCAR.BIN\" is Not Found.")) << shown;
+  const std::string back = Log("back.log");
+  EXPECT_FALSE(HasText(back, 16, 32, "Path: vmc0:/")) << back;
+  EXPECT_TRUE(HasText(back, 31, 88, "CARDCARDCARDCAR.BIN")) << back;
+}
+
 TEST_F(BrowserConsoleTest, TheEsrLabelOutlivesAVisitToTheDisc) {
   temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nInit_CDVD_Check = 1\r\n");
   temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");
