@@ -309,6 +309,32 @@ TEST_F(BrowserConsoleTest, AnImageWhosePathDoesNotFitIsNotMounted) {
   EXPECT_TRUE(HasText(back, 31, 88, "CARDCARDCARDCAR.BIN")) << back;
 }
 
+// Left and Right move half a page (22 rows: 11); going up puts the folder that was left
+// three rows below the top when the list allows.
+TEST_F(BrowserConsoleTest, HalfPageStepsAndTheCursorAfterGoingUp) {
+  Prepare([] {});
+  // mass:/ lists "..", APPS, then F00 to F59 at rows 2 to 61.
+  for (int i = 0; i < 60; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%02d", i);
+    std::filesystem::create_directories(temp / (std::string("box/mass/") + name));
+  }
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Right"}) + "log right.log\n" +
+      Taps({"Right"}) + "log right2.log\n" + Taps({"Left"}) + "log left.log\n" +
+      Taps({"Right", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Circle", "Triangle"}) +
+      "log up.log\n" + Taps({"Select"}) + "wait 200\n");
+  const auto cursorAt = [](int row, const char* text) {
+    return "text 31 " + std::to_string(56 + 16 * row) + " 0x00000060 \"" + text + "\"";
+  };
+  EXPECT_NE(Log("right.log").find(cursorAt(11, "F09/")), std::string::npos) << Log("right.log");
+  // Entry 22 is below the page: the list scrolls by one line.
+  EXPECT_NE(Log("right2.log").find(cursorAt(21, "F20/")), std::string::npos) << Log("right2.log");
+  EXPECT_NE(Log("left.log").find(cursorAt(10, "F09/")), std::string::npos) << Log("left.log");
+  // Into F28 (entry 30) and back: the top is entry 27.
+  EXPECT_TRUE(HasText(Log("up.log"), 16, 32, "Path: mass:/")) << Log("up.log");
+  EXPECT_NE(Log("up.log").find(cursorAt(3, "F28/")), std::string::npos) << Log("up.log");
+}
+
 TEST_F(BrowserConsoleTest, TheEsrLabelOutlivesAVisitToTheDisc) {
   temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nInit_CDVD_Check = 1\r\n");
   temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");
