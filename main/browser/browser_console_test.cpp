@@ -335,6 +335,29 @@ TEST_F(BrowserConsoleTest, HalfPageStepsAndTheCursorAfterGoingUp) {
   EXPECT_NE(Log("up.log").find(cursorAt(3, "F28/")), std::string::npos) << Log("up.log");
 }
 
+// Leaving the settings screen unchanged keeps the list and its cursor; the menu's
+// selection goes from the first enabled item up to the last.
+TEST_F(BrowserConsoleTest, UnchangedSettingsKeepTheCursorAndTheMenuWraps) {
+  Prepare([] {});
+  temp.Write("box/mass/A.TXT", "a");
+  temp.Write("box/mass/B.TXT", "b");
+  // mass:/ lists "..", APPS, A.TXT, B.TXT.
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down", "L1", "Triangle"}) +
+      "log kept.log\n" + Taps({"R1", "Up"}) + "log wrapped.log\n" + Taps({"Down"}) + "log first.log\n" +
+      Taps({"Triangle", "Select"}) + "wait 200\n");
+  EXPECT_NE(Log("kept.log").find("text 31 88 0x00000060 \"A.TXT\""), std::string::npos) << Log("kept.log");
+  const auto markerAt = [](const std::string& log, int item) {
+    const std::string y = " " + std::to_string(72 + 16 * item) + " ";
+    for (size_t at = log.find("glyph "); at != std::string::npos; at = log.find("glyph ", at + 1)) {
+      const std::string line = log.substr(at, log.find('\n', at) - at);
+      if (line.find(y) != std::string::npos && line.size() > 4 && line.substr(line.size() - 4) == " 267") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(markerAt(Log("wrapped.log"), 11)) << Log("wrapped.log");  // Get Size
+  EXPECT_TRUE(markerAt(Log("first.log"), 0)) << Log("first.log");       // Copy again
+}
+
 TEST_F(BrowserConsoleTest, TheEsrLabelOutlivesAVisitToTheDisc) {
   temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nInit_CDVD_Check = 1\r\n");
   temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");

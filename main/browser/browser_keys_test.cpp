@@ -64,4 +64,33 @@ TEST_F(BrowserKeysTest, AFileWhosePathDoesNotFitIsNotChosen) {
   }
 }
 
+TEST_F(BrowserKeysTest, StartInTheSaveChoosers) {
+  std::snprintf(state.path, sizeof state.path, "mc0:/SAVES/");
+  Name("SKIN.CNF");
+  struct Case {
+    int mode;
+    int cursor;
+    bool leaves;
+    int result;
+    const char* path;
+  } cases[] = {
+      {kBrowseSaveTarget, 1, true, 0, "mc0:/SAVES/"},           // the folder, whatever is highlighted
+      {kBrowseSkinCnfSave, 1, true, 1, "mc0:/SAVES/SKIN.CNF"},  // a file: its full path
+      {kBrowseSkinCnfSave, 0, true, 0, "mc0:/SAVES/"},          // a folder (".."): the current folder
+      {kBrowseFileManager, 1, false, -1, ""},                    // Start means nothing elsewhere
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    state.mode = c.mode;
+    state.cursor = c.cursor;
+    state.leave = false;
+    state.result = -1;
+    result[0] = '\0';
+    HandleBrowserKeys(state, kButtonStart, result);
+    EXPECT_EQ(state.leave, c.leaves);
+    EXPECT_EQ(state.result, c.result);
+    EXPECT_STREQ(result, c.path);
+  }
+}
+
 }  // namespace
