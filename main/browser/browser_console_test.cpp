@@ -297,6 +297,79 @@ TEST_F(BrowserConsoleTest, DamagedCardImagesGiveAClearResult) {
   EXPECT_NE(output.find("end of the input script"), std::string::npos) << output;
 }
 
+// An image whose full path is longer than a path can be is not mounted: cut to the
+// longest path it would name another file, here a card image that the start of its name
+// names.
+TEST_F(BrowserConsoleTest, AnImageWhosePathDoesNotFitIsNotMounted) {
+  Prepare([] {});  // the console folder with its memory cards
+  // mass:/ + four folders of 250 characters: 1010 characters; the prepared folder
+  // ("mass:" without the "/") leaves 15 characters of a 1024-character path for the name.
+  std::string folder = "box/mass";
+  for (int i = 0; i < 4; ++i) folder += "/" + std::string(250, 'D');
+  std::filesystem::create_directories(temp / folder);
+  std::filesystem::copy_file(temp / "box/mc0.ps2", temp / (folder + "/CARDCARDCARDCAR"));
+  temp.Write(folder + "/CARDCARDCARDCAR.BIN", std::string(100, 'b'));
+  // mass:/ holds APPS and the first of the folders.
+  std::string into = Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down", "Circle"});
+  for (int i = 0; i < 3; ++i) into += Taps({"Down", "Circle"});
+  Run("wait 300\n" + into + Taps({"Down", "Down", "R1", "Down", "Down", "Down", "Down", "Down", "Circle"}) +
+      "log long.log\n" + Taps({"Circle"}) + "log back.log\n" + Taps({"Select"}) + "wait 200\n");
+  const std::string shown = Log("long.log");
+  EXPECT_TRUE(HasText(shown, -1, -1, "\"CARDCARDCARDCAR.BIN\" is Not Found.")) << shown;
+  const std::string back = Log("back.log");
+  EXPECT_FALSE(HasText(back, 16, 32, "Path: vmc0:/")) << back;
+  EXPECT_TRUE(HasText(back, 31, 88, "CARDCARDCARDCAR.BIN")) << back;
+}
+
+// Left and Right move half a page (22 rows: 11); going up puts the folder that was left
+// three rows below the top when the list allows.
+TEST_F(BrowserConsoleTest, HalfPageStepsAndTheCursorAfterGoingUp) {
+  Prepare([] {});
+  // mass:/ lists "..", APPS, then F00 to F59 at rows 2 to 61.
+  for (int i = 0; i < 60; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%02d", i);
+    std::filesystem::create_directories(temp / (std::string("box/mass/") + name));
+  }
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Right"}) + "log right.log\n" +
+      Taps({"Right"}) + "log right2.log\n" + Taps({"Left"}) + "log left.log\n" +
+      Taps({"Right", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Circle", "Triangle"}) +
+      "log up.log\n" + Taps({"Select"}) + "wait 200\n");
+  const auto cursorAt = [](int row, const char* text) {
+    return "text 31 " + std::to_string(56 + 16 * row) + " 0x00000060 \"" + text + "\"";
+  };
+  EXPECT_NE(Log("right.log").find(cursorAt(11, "F09/")), std::string::npos) << Log("right.log");
+  // Entry 22 is below the page: the list scrolls by one line.
+  EXPECT_NE(Log("right2.log").find(cursorAt(21, "F20/")), std::string::npos) << Log("right2.log");
+  EXPECT_NE(Log("left.log").find(cursorAt(10, "F09/")), std::string::npos) << Log("left.log");
+  // Into F28 (entry 30) and back: the top is entry 27.
+  EXPECT_TRUE(HasText(Log("up.log"), 16, 32, "Path: mass:/")) << Log("up.log");
+  EXPECT_NE(Log("up.log").find(cursorAt(3, "F28/")), std::string::npos) << Log("up.log");
+}
+
+// Leaving the settings screen unchanged keeps the list and its cursor; the menu's
+// selection goes from the first enabled item up to the last.
+TEST_F(BrowserConsoleTest, UnchangedSettingsKeepTheCursorAndTheMenuWraps) {
+  Prepare([] {});
+  temp.Write("box/mass/A.TXT", "a");
+  temp.Write("box/mass/B.TXT", "b");
+  // mass:/ lists "..", APPS, A.TXT, B.TXT.
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down", "L1", "Triangle"}) +
+      "log kept.log\n" + Taps({"R1", "Up"}) + "log wrapped.log\n" + Taps({"Down"}) + "log first.log\n" +
+      Taps({"Triangle", "Select"}) + "wait 200\n");
+  EXPECT_NE(Log("kept.log").find("text 31 88 0x00000060 \"A.TXT\""), std::string::npos) << Log("kept.log");
+  const auto markerAt = [](const std::string& log, int item) {
+    const std::string y = " " + std::to_string(72 + 16 * item) + " ";
+    for (size_t at = log.find("glyph "); at != std::string::npos; at = log.find("glyph ", at + 1)) {
+      const std::string line = log.substr(at, log.find('\n', at) - at);
+      if (line.find(y) != std::string::npos && line.size() > 4 && line.substr(line.size() - 4) == " 267") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(markerAt(Log("wrapped.log"), 11)) << Log("wrapped.log");  // Get Size
+  EXPECT_TRUE(markerAt(Log("first.log"), 0)) << Log("first.log");       // Copy again
+}
+
 TEST_F(BrowserConsoleTest, TheEsrLabelOutlivesAVisitToTheDisc) {
   temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nInit_CDVD_Check = 1\r\n");
   temp.Write("iso/VIDEO_TS/VIDEO_TS.IFO", "ifo");

@@ -51,6 +51,20 @@ void ToggleFilter(BrowserState& state) {
   RequestRefresh(state);
 }
 
+// out = folder + name; false when the whole path does not fit, for a cut path names
+// another file (the start of a longer name, or nothing at all).
+bool JoinChoicePath(char* out, const char* folder, const char* name) {
+  const int length = std::snprintf(out, kPathSize, "%s%s", folder, name);
+  return length >= 0 && length < kPathSize;
+}
+
+// The message for a file whose full path is longer than a path can be.
+void ShowPathTooLong(BrowserState& state, const char* name) {
+  char text[kPathSize];
+  std::snprintf(text, sizeof text, "%s %s.", name, UiString(kUiIsNotFound));
+  SetBrowserMessage(state, text);
+}
+
 void HandleModeKeys(BrowserState& state, uint32_t pressed, char* resultPath) {
   const bool haveEntry = state.cursor >= 0 && state.cursor < state.count;
   if (state.mode == 9 && (pressed & kButtonStart) != 0) {
@@ -58,7 +72,13 @@ void HandleModeKeys(BrowserState& state, uint32_t pressed, char* resultPath) {
     Leave(state, 0);
   } else if (state.mode == 14 && (pressed & kButtonStart) != 0) {
     if (haveEntry && !IsFolder(state.list[state.cursor])) {
-      std::snprintf(resultPath, kPathSize, "%s%s", state.path, state.list[state.cursor].name);
+      const char* name = state.list[state.cursor].name;
+      char chosen[kPathSize];
+      if (!JoinChoicePath(chosen, state.path, name)) {
+        ShowPathTooLong(state, name);
+        return;
+      }
+      std::snprintf(resultPath, kPathSize, "%s", chosen);
       Leave(state, 1);
     } else {
       std::snprintf(resultPath, kPathSize, "%s", state.path);
@@ -87,8 +107,10 @@ void ChooseFile(BrowserState& state, const FileEntry& entry, bool fromLaunchFold
     return;
   }
   char chosen[kPathSize];
-  if (fromLaunchFolder) std::snprintf(chosen, sizeof chosen, "KST:/%s", entry.name);
-  else std::snprintf(chosen, sizeof chosen, "%s%s", state.path, entry.name);
+  if (!JoinChoicePath(chosen, fromLaunchFolder ? "KST:/" : state.path, entry.name)) {
+    ShowPathTooLong(state, entry.name);
+    return;
+  }
   // MISC entries are commands, not files: they need no program check. A KST:/ choice is
   // checked where it leads.
   char checked[kPathSize];

@@ -30,13 +30,16 @@ void ReleaseUnit(int unit) {
 
 }  // namespace
 
-void CardImagePath(const char* preparedFolder, const char* name, char* out) {
-  std::snprintf(out, kPathSize, "%s%s", preparedFolder, name);
-  if (std::strncmp(out, "host:", 5) != 0) return;
+bool CardImagePath(const char* preparedFolder, const char* name, char* out) {
+  const int length = std::snprintf(out, kPathSize, "%s%s", preparedFolder, name);
+  // A cut path would name another file: the driver would open that one for writing.
+  if (length < 0 || length >= kPathSize) return false;
+  if (std::strncmp(out, "host:", 5) != 0) return true;
   // The host driver takes "host:dir\file".
   if (out[5] == '/') std::memmove(out + 5, out + 6, std::strlen(out + 6) + 1);
   for (char* c = out; *c != '\0'; ++c)
     if (*c == '/') *c = '\\';
+  return true;
 }
 
 void MountCardImageFromBrowser(BrowserState& state, int unit) {
@@ -48,7 +51,15 @@ void MountCardImageFromBrowser(BrowserState& state, int unit) {
   const int prepareResult = PreparePath(state.path, prepared);
   const int slot = prepareResult >= 0 && prepareResult < kPartitionSlotCount ? prepareResult : -1;
   char imagePath[kPathSize];
-  CardImagePath(prepared, state.list[state.cursor].name, imagePath);
+  const char* name = state.list[state.cursor].name;
+  if (!CardImagePath(prepared, name, imagePath)) {
+    char text[kPathSize + 96];
+    std::snprintf(text, sizeof text, "\n'%s vmc%d:'\n\"%s\" %s.", UiString(kUiMount), unit, name,
+                  UiString(kUiIsNotFound));
+    AskYesNo(text);
+    state.redraw = true;
+    return;
+  }
 
   const int result = fileXioMount(UnitDevice(unit), imagePath, 0);
   if (result < 0) {

@@ -7,5 +7,6 @@
 // Mounts the highlighted file on unit (0 or 1), replacing what the unit held; on success
 // the browser shows the unit's top folder, on failure a message with the driver's code.
 void MountCardImageFromBrowser(BrowserState& state, int unit);
-// The image path the mount hands to the driver for a file of a prepared folder.
-void CardImagePath(const char* preparedFolder, const char* name, char* out);
+// The image path the mount hands to the driver for a file of a prepared folder; false
+// when the whole path does not fit.
+bool CardImagePath(const char* preparedFolder, const char* name, char* out);
