@@ -16,6 +16,9 @@
 #include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
 #include "main/browser/dialogs.h"
+#include "main/editor/editor_draw.h"
+#include "main/editor/editor_layout.h"
+#include "main/editor/editor_session.h"
 #include "main/editor/text_file.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/screen_script.h"
@@ -158,6 +161,28 @@ TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
   EXPECT_EQ(SaveTextFile("mc0:/DOC.TXT", "short"), 0);
   ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
   EXPECT_EQ(back, "short");
+}
+
+TEST_F(TextEditorScreenTest, DrawingServesNoMoveOfItsOwn) {
+  // A page move is served one display line per pass by the pass's layout; drawing the
+  // screen shows that state and moves nothing further.
+  EditorSession e;
+  StartEditorSession(e);
+  EditorWindow& w = e.windows[0];
+  for (int i = 0; i < 40; ++i) w.text += "line\n";
+  w.lineEndMode = kLineEndLf;
+  w.inUse = true;
+  ResetEditorStateFor(e);
+  PageDown(w, e.state);
+  LayoutText(w, e.state);
+  DrawEditorScreen(e, "");
+  EXPECT_EQ(e.state.cursor, 5);  // the start of line 2
+  EXPECT_EQ(e.state.pendingMoves, -20);
+  e.state.lineEndRequest = true;
+  LayoutText(w, e.state);
+  EXPECT_EQ(e.state.cursor, 14);  // the LF of line 2, then one line down: line 3's LF
+  DrawEditorScreen(e, "");
+  EXPECT_EQ(e.state.cursor, 14);
 }
 
 TEST_F(TextEditorScreenTest, OpenRefusesEmptyAndOversizedFiles) {
