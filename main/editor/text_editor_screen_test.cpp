@@ -11,11 +11,15 @@
 
 #include "console/frontend/headless.h"
 #include "console/kbd_standin.h"
+#include "main/platform/filexio.h"
 #include "main/platform/libkbd.h"
+#include "main/startup/modules.h"
 #include "main/browser/browse_for_path.h"
 #include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
 #include "main/browser/dialogs.h"
+#include "iop/platform/iomanx.h"
+#include "main/editor/editor_documents.h"
 #include "main/editor/editor_draw.h"
 #include "main/editor/editor_layout.h"
 #include "main/editor/editor_session.h"
@@ -183,6 +187,42 @@ TEST_F(TextEditorScreenTest, DrawingServesNoMoveOfItsOwn) {
   EXPECT_EQ(e.state.cursor, 14);  // the LF of line 2, then one line down: line 3's LF
   DrawEditorScreen(e, "");
   EXPECT_EQ(e.state.cursor, 14);
+}
+
+TEST_F(TextEditorScreenTest, SaveToAPartitionLeavesItUnmountedAndTheDiscIsRefused) {
+  LoadHddModules();
+  ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+  const int fd = iomanX_open("hdd0:+TEXT,128M", FIO_O_RDWR | FIO_O_CREAT);
+  ASSERT_GE(fd, 0);
+  iomanX_close(fd);
+  ASSERT_EQ(iomanX_format("pfs:", "hdd0:+TEXT", nullptr, 0), 0);
+  EditorSession e;
+  StartEditorSession(e);
+  EditorWindow& w = e.windows[0];
+  w.text = std::string("one\r\ntwo", 8);
+  w.lineEndMode = kLineEndCrLf;
+  w.inUse = true;
+  w.saved = false;
+  std::snprintf(w.path, sizeof w.path, "hdd0:/+TEXT/NOTE.TXT");
+  // The save's message pause runs on the script's clock.
+  bool saved = false;
+  EXPECT_TRUE(RunScreenUnderScript("wait 4000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(w.saved);
+  for (int slot = 0; slot < kPartitionSlotCount; ++slot) EXPECT_STREQ(PartitionInSlot(slot), "") << slot;
+  // The partition holds exactly the document's bytes.
+  ASSERT_EQ(fileXioMount("pfs0:", "hdd0:+TEXT", 0), 0);
+  std::string back;
+  EXPECT_EQ(ReadTextFile("pfs0:/NOTE.TXT", &back), 0);
+  EXPECT_EQ(back, std::string("one\r\ntwo", 8));
+  fileXioUmount("pfs0:");
+  // The disc is never written: the save fails and the document stays unsaved.
+  w.saved = false;
+  std::snprintf(w.path, sizeof w.path, "cdfs:/NOTE.TXT");
+  EXPECT_TRUE(RunScreenUnderScript("wait 4000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(w.saved);
+  EXPECT_NE(Texts().find("Failed Saving File|"), std::string::npos) << Texts();
 }
 
 TEST_F(TextEditorScreenTest, OpenRefusesEmptyAndOversizedFiles) {
