@@ -139,6 +139,22 @@ TEST_F(TextEditorScreenTest, LeavingWithAnUnsavedDocumentAsks) {
   EXPECT_TRUE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Circle\nwait 2000\n"));
 }
 
+TEST_F(TextEditorScreenTest, ClosingAnOpenedUnchangedFileAsks) {
+  // Opened and not changed still counts as unsaved: Close (New, Open, Close in the menu)
+  // asks; Cancel keeps the document, OK closes it and the window is free again.
+  Write("mass/DOC.TXT", "same\n");
+  const std::string close = std::string(kOpenDoc) + "tap R1\nwait 50\ntap Down\nwait 50\ntap Down\nwait 50\ntap Circle\nwait 200\n";
+  RunEditor(close);
+  EXPECT_NE(Texts().find("Close Without Saving ?|"), std::string::npos) << Texts();
+  RunEditor(close + "tap Cross\nwait 300\n");
+  EXPECT_NE(Texts().find("PS2 TEXT EDITOR : mass:/DOC.TXT|"), std::string::npos) << Texts();
+  RunEditor(close + "tap Circle\nwait 300\n");
+  EXPECT_NE(Texts().find("File mass:/DOC.TXT Closed|"), std::string::npos) << Texts();
+  RunEditor(close + "tap Circle\nwait 2000\n");
+  EXPECT_NE(Texts().find("PS2 TEXT EDITOR|"), std::string::npos) << Texts();
+  EXPECT_EQ(ReadMass("DOC.TXT"), "same\n");
+}
+
 TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
   // A card file, then a card filled up to a few clusters: the new, longer text cannot be
   // written, the message says so, and the original is still there, unchanged.
