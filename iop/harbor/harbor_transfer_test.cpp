@@ -119,6 +119,25 @@ TEST_F(HarborTransferTest, StoreRetrieveAppendAndRestartOnEveryDeviceKind) {
   }
 }
 
+// A card image reports a memory card's own mode words (0x8427 a folder, 0x8497 a file):
+// listings, SIZE and downloads read them as such.
+TEST_F(HarborTransferTest, CardImageEntriesAreFoldersAndFiles) {
+  ASSERT_EQ(iomanX_mkdir("vmc0:/SAVE", 0777), 0);
+  const int fd = iomanX_open("vmc0:/SAVE/DATA", FIO_O_WRONLY | FIO_O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(iomanX_write(fd, std::string(3000, 'c').data(), 3000), 3000);
+  iomanX_close(fd);
+  std::string out;
+  ASSERT_EQ(Python("f.retrlines('LIST /vmc/0/', lambda l: 'SAVE' in l and print(l[0]))\n"
+                   "f.retrlines('LIST /vmc/0/SAVE/', lambda l: 'DATA' in l and print(l[0]))\n"
+                   "print(f.size('/vmc/0/SAVE/DATA'))\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "d\n-\n3000\n");
+  EXPECT_SAME_BYTES(Download("/vmc/0/SAVE/DATA"), std::string(3000, 'c'));
+}
+
 TEST_F(HarborTransferTest, ListingsOfTheTree) {
   Write("mass/FILE.TXT", std::string(1234, 'x'));
   const std::string file = Folder("mass") + "/FILE.TXT";
@@ -174,6 +193,46 @@ TEST_F(HarborTransferTest, LftpMirrorsAFolderBothWays) {
     EXPECT_SAME_BYTES(temp.Read(std::string("back/") + name), temp.Read(std::string("out/") + name));
     EXPECT_SAME_BYTES(temp.Read(std::string("console/mass/UP/") + name), temp.Read(std::string("out/") + name));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HarborTransferTest, PartitionRenamesMountsAndSizes) {
+  std::string out;
+  ASSERT_EQ(Python("def say(command):\n"
+                   "    try:\n"
+                   "        print(f.sendcmd(command))\n"
+                   "    except ftplib.Error as e:\n"
+                   "        print(e)\n"
+                   "f.cwd('/hdd/0/GAMES')\n"
+                   "f.storbinary('STOR A.BIN', io.BytesIO(b'partition bytes'))\n"
+                   "for c in ['RNFR A.BIN', 'RNTO B.BIN', 'SIZE B.BIN', 'MKD DIR', 'PWD',\n"
+                   "          'SITE MNT /pfs/1/ hdd:GAMES', 'SITE MNT /pfs/1/ hdd:__common',\n"
+                   "          'SITE SYNC /pfs/1/', 'SITE UMNT /pfs/1/', 'SITE UMNT /pfs/1/',\n"
+                   "          'RNFR /mass/0/card.ps2', 'RNTO /mass/0/moved.ps2', 'RNFR /pfs/0/NONE']:\n"
+                   "    say(c)\n"
+                   "print(sorted(f.nlst('/pfs/0/')))\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "350 Command successful.\n"
+            "250 Command successful.\n"
+            "550 Could not get filesize.\n"  // sizes are not asked of the partition system
+            "250 Command successful.\n"
+            "257 \"/pfs/0/\"\n"
+            "550 Command failed.\n"  // the partition is mounted on unit 0 already
+            "214 Command successful.\n"
+            "214 Command successful.\n"
+            "214 Command successful.\n"
+            "550 Command failed.\n"
+            "350 Command successful.\n"
+            "550 Command failed.\n"  // renames only inside the partition system
+            "550 Command failed.\n"
+            "['.', '..', 'B.BIN', 'DIR']\n");
+  EXPECT_EQ(DeviceFile("pfs0:/B.BIN"), "partition bytes");
 }
 
 }  // namespace

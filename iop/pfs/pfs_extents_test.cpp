@@ -16,24 +16,9 @@ uint32_t Field(PfsVolume& volume, const PfsNode& node, uint32_t offset) {
   return ApaGet32(PfsInodeBlock(volume, node, &rc)->bytes + offset);
 }
 
-// Fills the volume with files of `holeSize` zones each (inode and data) and removes
-// every second one, so that only holes of that size are left.
-void Fragment(PfsVolumeFixture& v, uint32_t holeSize) {
-  ASSERT_EQ(PfsMakeDir(*v.volume, "/f", 0777), 0);
-  const std::string bytes(holeSize > 1 ? (holeSize - 1) * kZone : 0, 'f');
-  int count = 0;
-  while (PfsFreeZones(*v.volume) >= holeSize) {
-    const int rc = v.Put("/f/" + std::to_string(count), bytes);
-    if (rc == -IO_ENOSPC) break;  // the folder itself needed a zone
-    ASSERT_EQ(rc, 0);
-    ++count;
-  }
-  for (int i = 0; i < count; i += 2) ASSERT_EQ(PfsRemoveFile(*v.volume, "/f/" + std::to_string(i)), 0);
-}
-
 TEST(PfsExtents, AFileOf300OneZoneExtentsUsesTwoContinuations) {
   PfsVolumeFixture v({k16M});
-  Fragment(v, 1);
+  PfsFragment(v, 1);
   const std::string bytes = PfsPattern(300 * kZone - 5);
   ASSERT_EQ(v.Put("/big", bytes), 0);
   ASSERT_EQ(v.Remount(), 0);
@@ -59,7 +44,7 @@ TEST(PfsExtents, AFileOf300OneZoneExtentsUsesTwoContinuations) {
 // two-zone hole, the continuation's leftover zone, and one more two-zone hole.
 TEST(PfsExtents, AFileOf116ExtentsCrossesIntoAContinuation) {
   PfsVolumeFixture v({k16M});
-  Fragment(v, 2);
+  PfsFragment(v, 2);
   const std::string bytes = PfsPattern(230 * kZone - 100, 7);
   ASSERT_EQ(v.Put("/mid", bytes), 0);
   ASSERT_EQ(v.Remount(), 0);
@@ -141,7 +126,7 @@ TEST(PfsExtents, MountGrowsTheVolumeIntoANewSubPartition) {
   ASSERT_EQ(v.Put("/keep", "kept"), 0);
   const uint64_t before = PfsFreeZones(*v.volume);
   PfsSync(*v.volume);
-  v.disk.sizes.push_back(0x80000);  // the partition gained a 256 MB sub
+  v.disk.AddPart(0x80000);  // the partition gained a 256 MB sub
   ASSERT_EQ(v.Remount(true), 0);  // a read-only mount leaves the volume as it is
   EXPECT_EQ(v.volume->parts, 1u);
   ASSERT_EQ(v.Remount(), 0);
@@ -151,6 +136,42 @@ TEST(PfsExtents, MountGrowsTheVolumeIntoANewSubPartition) {
   EXPECT_EQ(v.disk.Sector(0, 0x2001)[0x14], 1);
   EXPECT_EQ(v.disk.Sector(1, 16)[0], 0x03);  // zone 0 and the bitmap zone
   EXPECT_EQ(v.Get("/keep"), "kept");
+  EXPECT_EQ(v.Check(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// Writes of every size at every kind of offset (inside a sector, across sectors, zones
+// and extents, past the end) on a file spread over one-zone extents agree with the same
+// writes on a plain buffer, also after a remount.
+TEST(PfsExtents, RandomWritesAgreeWithAPlainBuffer) {
+  PfsVolumeFixture v({0x8000});
+  PfsFragment(v, 1);
+  PfsNode node;
+  ASSERT_EQ(PfsOpenFile(*v.volume, "/r", FIO_O_RDWR | FIO_O_CREAT, 0666, &node), 0);
+  std::string model;
+  uint32_t state = 12345;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t offset = next(40 * kZone);
+    const uint32_t size = round % 10 == 0 ? next(3 * kZone) + 1 : next(1500) + 1;
+    const std::string bytes = PfsPattern(size, round + 1);
+    ASSERT_EQ(PfsWriteFile(*v.volume, node, offset, bytes.data(), size), static_cast<int>(size)) << round;
+    if (model.size() < offset + size) model.resize(offset + size, '\0');
+    model.replace(offset, size, bytes);
+    if (round % 50 == 49) {
+      ASSERT_EQ(PfsCloseWritten(*v.volume, node), 0);
+      ASSERT_EQ(v.Remount(), 0);
+      ASSERT_EQ(PfsOpenFile(*v.volume, "/r", FIO_O_RDWR, 0, &node), 0);
+      ASSERT_EQ(v.Get("/r"), model) << round;
+    }
+  }
+  EXPECT_GT(v.Node("/r").data.size(), 30u);  // the file did cross many extents
   EXPECT_EQ(v.Check(), std::vector<std::string>{});
 }
 
