@@ -104,4 +104,16 @@ TEST(KestrelCommandLine, AnExternalRunnerThatCannotStartSaysWhatItTriedAndWhy) {
   EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
 }
 
+// A new console folder models a console started from the boot path: its card holds the
+// program's folder, so the configuration can be saved beside it.
+TEST(KestrelCommandLine, ANewConsoleFolderHasTheBootFolderOnItsCard) {
+  TempFolder temp;
+  temp.Write("script.txt", "wait 100\n");
+  ASSERT_EQ(Kestrel("--console box --headless --script script.txt", temp.path).exitCode, 0);
+  const ProcessResult listing = Kestrel("card box/mc0.ps2 ls", temp.path);
+  EXPECT_EQ(listing.exitCode, 0);
+  EXPECT_NE(listing.output.find("BOOT"), std::string::npos) << listing.output;
+  EXPECT_EQ(Kestrel("card box/mc1.ps2 ls", temp.path).output.find("BOOT"), std::string::npos);
+}
+
 }  // namespace

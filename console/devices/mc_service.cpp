@@ -90,7 +90,7 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-int McCreateFormattedImage(const char* hostPath, unsigned bytes) {
+int McCreateFormattedImage(const char* hostPath, unsigned bytes, const char* folder) {
   int fd = open(hostPath, O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return -IO_EIO;
   if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
@@ -101,17 +101,31 @@ int McCreateFormattedImage(const char* hostPath, unsigned bytes) {
   int rc = card == nullptr ? -IO_ENOMEM
                            : CardMountImage(card, {&fd, HostReadAt, HostWriteAt}, bytes, false);
   if (rc == 0) rc = CardFormat(card);
+  if (rc == 0 && folder != nullptr && folder[0] != '\0') rc = CardMkdir(card, folder);
   delete card;
   close(fd);
   return rc < 0 ? rc : 0;
 }
 
+// The folder of the boot path when it lies on this card ("BOOT" for mc0:/BOOT/BOOT.ELF):
+// a new console was started from there, so its card holds it, and the configuration file
+// can be saved beside the program as on a console.
+std::string BootFolderOnCard(const std::string& bootPath, int port) {
+  const std::string device = "mc" + std::to_string(port) + ":";
+  if (bootPath.rfind(device, 0) != 0) return {};
+  std::string rest = bootPath.substr(device.size());
+  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  const size_t slash = rest.rfind('/');
+  return slash == std::string::npos ? std::string() : rest.substr(0, slash);
+}
+
 void McServicePowerOn(const ConsoleSettings& settings, bool freshFolder) {
-  (void)settings;
   IopLockGuard lock;
   for (int port = 0; port < 2; ++port) {
     const std::string path = ConsoleFolderPath("mc" + std::to_string(port) + ".ps2");
-    if (freshFolder && !FileExists(path) && McCreateFormattedImage(path.c_str(), kNewCardBytes) < 0)
+    const std::string bootFolder = BootFolderOnCard(settings.bootPath, port);
+    if (freshFolder && !FileExists(path) &&
+        McCreateFormattedImage(path.c_str(), kNewCardBytes, bootFolder.c_str()) < 0)
       std::fprintf(stderr, "kestrel: cannot create the memory-card image %s\n", path.c_str());
     Insert(slots[port], path);
   }

@@ -15,8 +15,9 @@ void McServicePowerOn(const ConsoleSettings& settings, bool freshFolder);
 void McServicePowerOff();
 
 // Creates a host file holding a freshly formatted card of `bytes` bytes (with spare areas
-// when the size is a multiple of 528); 0 or a negative code.
-int McCreateFormattedImage(const char* hostPath, unsigned bytes);
+// when the size is a multiple of 528), with the folder `folder` made on it when one is
+// given; 0 or a negative code.
+int McCreateFormattedImage(const char* hostPath, unsigned bytes, const char* folder = nullptr);
 
 // The card in a slot (port 0 or 1), or null for an empty slot. Callers hold the IOP lock.
 CardImage* McSlotCard(int port);

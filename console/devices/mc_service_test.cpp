@@ -66,6 +66,9 @@ struct McServiceTest : ::testing::Test {
   }
 };
 
+// The console was started from the default boot path mc0:/BOOT/BOOT.ELF, so the new card
+// in slot 0 holds that folder (one cluster for its entries, one more for the root's third
+// entry); the card in slot 1 is empty.
 TEST_F(McServiceTest, FreshConsoleFolderGetsTwoFormattedCards) {
   PowerOn(true);
   for (int port = 0; port < 2; ++port) {
@@ -75,10 +78,11 @@ TEST_F(McServiceTest, FreshConsoleFolderGetsTwoFormattedCards) {
     EXPECT_EQ(Sync(), sceMcResChangedCard) << "a newly inserted card";
     EXPECT_EQ(type, sceMcTypePS2);
     EXPECT_EQ(format, 1);
-    EXPECT_EQ(free, 8135 - 1);
+    EXPECT_EQ(free, port == 0 ? 8135 - 1 - 2 : 8135 - 1);
     mcGetInfo(port, 0, &type, &free, &format);
     EXPECT_EQ(Sync(), sceMcResSucceed);
-    EXPECT_EQ(Dir(port, "/*"), (std::vector<std::string>{".", ".."}));
+    EXPECT_EQ(Dir(port, "/*"), port == 0 ? (std::vector<std::string>{".", "..", "BOOT"})
+                                          : (std::vector<std::string>{".", ".."}));
   }
   EXPECT_EQ(mcSync(MC_WAIT, nullptr, nullptr), -1) << "nothing pending";
 }
@@ -184,7 +188,7 @@ TEST_F(McServiceTest, LibraryCallsWorkOnTheCards) {
   }
   mcDelete(0, 0, "/SAVES");
   EXPECT_EQ(Sync(), sceMcResNoEntry);
-  EXPECT_EQ(Dir(0, "/*"), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(Dir(0, "/*"), (std::vector<std::string>{".", "..", "BOOT"}));
 }
 
 TEST_F(McServiceTest, FilePathsReachTheCardsThroughTheFileServices) {

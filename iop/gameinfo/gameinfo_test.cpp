@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,18 @@ TEST_F(GameInfoTest, ABrokenChainReportsTheGamesFoundBeforeIt) {
   EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 20002);
   EXPECT_EQ(HdlRenameGame("One", "Uno"), 20002);
   game_disk::SetHeaderWord(image, "LAST", 0x08, 0);
-  // An extent past the end of the disk.
+  // A partition may end on the disk's last sector (a disk filled to its end), not one
+  // sector past it.
+  const std::vector<uint8_t> lastHeader =
+      game_disk::ReadSectors(image, game_disk::MainHeaderNamed(image, "LAST"), 2);
+  const uint32_t lastStart = static_cast<uint32_t>(lastHeader[0x40] | (lastHeader[0x41] << 8) |
+                                                   (lastHeader[0x42] << 16) | (lastHeader[0x43] << 24));
+  const uint32_t diskSectors = static_cast<uint32_t>(std::filesystem::file_size(image) / 512);
+  game_disk::SetHeaderWord(image, "LAST", 0x44, diskSectors - lastStart);
+  EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 0);
+  game_disk::SetHeaderWord(image, "LAST", 0x44, diskSectors - lastStart + 1);
+  EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 20002);
+  // An extent far past the end of the disk.
   game_disk::SetHeaderWord(image, "LAST", 0x44, 0xFFFFFF00u);
   EXPECT_EQ(HdlGetGameInfo("PP.HDL.ONE", &info), 20002);
   // A wrong checksum.

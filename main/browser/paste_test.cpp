@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "main/browser/copy_entry.h"
 #include "main/browser/copy_file.h"
 #include "main/browser/progress_box.h"
+#include "main/startup/modules.h"
+#include "iop/platform/iomanx.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/paste_fixture.h"
 
@@ -157,6 +160,27 @@ TEST_F(PasteTest, FoldersNestedFifteenDeepAreRefused) {
   PasteJob job;
   EXPECT_EQ(Paste(kPastePlain, "host:", "mass:", {"D0"}, false, &job), -1);
   EXPECT_NE(std::string(job.failure).find("too deep"), std::string::npos) << job.failure;
+}
+
+TEST_F(PasteTest, CopiesIntoAPartitionKeepTheSourcesTimeStamps) {
+  LoadHddModules();
+  ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+  const int fd = iomanX_open("hdd0:+DATA,128M", FIO_O_RDWR | FIO_O_CREAT);
+  ASSERT_GE(fd, 0);
+  iomanX_close(fd);
+  ASSERT_EQ(iomanX_format("pfs:", "hdd0:+DATA", nullptr, 0), 0);
+  MakeSave("mc0:", "SAVE01", {{"A", "aaa"}, {"B", std::string(3000, 'b')}});
+  ASSERT_EQ(Paste(kPastePlain, "hdd0:/+DATA/", "mc0:/", {"SAVE01"}), 0);
+  const int slot = MountPartition("hdd0:+DATA");
+  ASSERT_GE(slot, 0);
+  const std::string root = "pfs" + std::to_string(slot) + ":/";
+  const FileEntry a = Entry(root + "SAVE01/", "A");
+  EXPECT_EQ(std::memcmp(&a.stats._Create, "\x00\x05\x04\x03\x02\x01\xD7\x07", 8), 0);  // 2007-01-02 03:04:05
+  EXPECT_EQ(std::memcmp(&a.stats._Modify, "\x00\x0A\x09\x08\x07\x06\xD7\x07", 8), 0);  // 2007-06-07 08:09:10
+  EXPECT_EQ(Get(root + "SAVE01/B"), std::string(3000, 'b'));
+  // The folder gets its stamps after its contents were written.
+  const FileEntry folder = Entry(root, "SAVE01");
+  EXPECT_EQ(std::memcmp(&folder.stats._Modify, "\x00\x09\x05\x0C\x01\x03\xD8\x07", 8), 0);  // 2008-03-01 12:05:09
 }
 
 TEST(CopyBufferLimit, FollowsTheFirstRuleThatMatches) {

@@ -3,6 +3,7 @@
 // and the reset to the default look.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "main/browser/dialogs.h"
@@ -11,6 +12,7 @@
 #include "main/config/settings_screens.h"
 #include "main/config/skin_file.h"
 #include "main/display/screen.h"
+#include "main/display/screen_template.h"
 #include "main/display/skin.h"
 #include "main/display/text.h"
 #include "main/display/ui_strings.h"
@@ -125,7 +127,7 @@ std::string Help(int item) {
   return HelpLine(kUiOkText);
 }
 
-void Draw(int item) {
+void Draw(int item, const std::string& message) {
   int cursorX = menuX, cursorY = listTopY;
   if (item < kComponentItems) {
     cursorX = ColumnCentre(item / 3) - 32;
@@ -133,7 +135,7 @@ void Draw(int item) {
   } else {
     cursorY = listTopY + kItemY[item - kItemTvMode];
   }
-  DrawSettingsScreen(nullptr, Lines(), cursorX, cursorY, "", Help(item));
+  DrawSettingsScreen(nullptr, Lines(), cursorX, cursorY, message.c_str(), Help(item));
   DrawGrid();
 }
 
@@ -161,8 +163,10 @@ void EditMenuTitle() {
   if (TextInput(title, kMenuTitleLimit) >= 0) std::memcpy(s.Menu_Title, title, sizeof title);
 }
 
-// The OK button on an item; false when the screen is left.
-bool Confirm(int item) {
+// The OK button on an item; false when the screen is left. The skin files' results go
+// to message, which the screen shows until the next press (its own redraw would wipe
+// what the dialog put on the message line before anyone could read it).
+bool Confirm(int item, std::string& message) {
   Settings& s = CurrentSettings();
   if (item < kComponentItems) {
     const int value = Component(item / 3, item % 3);
@@ -181,8 +185,8 @@ bool Confirm(int item) {
       ApplyScreenSettings(true);
       break;
     case kItemSkinSettings: SkinSettings(); break;
-    case kItemLoadSkin: LoadSkinDialog(); break;
-    case kItemSaveSkin: SaveSkinDialog(); break;
+    case kItemLoadSkin: LoadSkinDialog(); message = lastMessage; break;
+    case kItemSaveSkin: SaveSkinDialog(); message = lastMessage; break;
     case kItemMenuTitle: EditMenuTitle(); break;
     case kItemMenuFrame: s.Menu_Frame = !s.Menu_Frame; break;
     case kItemPopupsOpaque: s.Popup_Opaque = !s.Popup_Opaque; break;
@@ -211,6 +215,18 @@ void Decrease(int item) {
 
 void ScreenSettings() {
   int item = 0;
-  RunSettingsScreen(item, {MoveCursor, [&] { return Confirm(item); }, [&] { Decrease(item); }, nullptr,
-                           [&] { Draw(item); }});
+  std::string message;
+  RunSettingsScreen(item, {[&](int at, uint32_t pressed) {
+                             message.clear();
+                             return MoveCursor(at, pressed);
+                           },
+                           [&] {
+                             message.clear();
+                             return Confirm(item, message);
+                           },
+                           [&] {
+                             message.clear();
+                             Decrease(item);
+                           },
+                           nullptr, [&] { Draw(item, message); }});
 }

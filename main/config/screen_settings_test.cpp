@@ -170,4 +170,30 @@ TEST_F(ScreenSettingsTest, MenuTitleEditedClearedAndSwitchesToggled) {
   EXPECT_STREQ(s.Menu_Title, "");
 }
 
+TEST_F(ScreenSettingsTest, TheSkinFileResultStaysOnTheMessageLineUntilTheNextPress) {
+  temp.Write("console/mass/LOOK.CNF", "old");
+  // 30 is Save Skin CNF: the picked file's name accepted as it is.
+  const std::vector<uint16_t> toSave = {kPadDown, kPadDown, kPadDown, kPadRight, kPadRight,
+                                        kPadRight, kPadDown, kPadDown};
+  std::vector<uint16_t> presses = toSave;
+  for (uint16_t b : {kPadCircle, kPadStart, kPadCircle, kPadTriangle}) presses.push_back(b);
+  PickScript::Install({{1, "mass:/LOOK.CNF"}});
+  Drive(presses, ScreenSettings);
+  const DrawLogEntry* shown = TextStarting(PadScript::logs.back(), "Saved \"mass:/LOOK.CNF\".");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->y1, messageY);
+  // The next press clears it; a failure is kept alike (the disc cannot be written).
+  presses = toSave;
+  for (uint16_t b : {kPadCircle, kPadUp, kPadTriangle}) presses.push_back(b);
+  PickScript::Install({{1, "mass:/LOOK.CNF"}});
+  Drive(presses, ScreenSettings);
+  EXPECT_EQ(TextStarting(PadScript::logs.back(), "Saved"), nullptr);
+  presses = toSave;
+  presses.push_back(kPadCircle);
+  presses.push_back(kPadTriangle);
+  PickScript::Install({{1, "cdfs:/LOOK.CNF"}});
+  Drive(presses, ScreenSettings);
+  EXPECT_NE(TextStarting(PadScript::logs.back(), "Failed Saving File \"cdfs:/LOOK.CNF\"."), nullptr);
+}
+
 }  // namespace

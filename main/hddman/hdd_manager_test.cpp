@@ -336,6 +336,31 @@ TEST_F(HddManagerTest, ADiskTooSmallForAnotherPartition) {
   EXPECT_EQ(DiskNames(), Names());
 }
 
+TEST_F(HddManagerTest, ACreateWhoseExpansionFailsLeavesNoPartition) {
+  UseDisk(5000ull * 1000 * 1000);  // room for the first 2048 MB, not for 3000
+  Format();
+  ReadHddInfo();
+  const std::vector<std::string> before = Names();
+  EXPECT_LE(CreatePartition("BIG", 3000), 0);
+  EXPECT_STREQ(lastMessage, "Failed Creating New Partition");
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(DiskNames(), before);
+}
+
+TEST_F(HddManagerTest, AnExpansionCountsWhatTheDiskGaveNotWhatWasAsked) {
+  Format();
+  Make("X", 128);
+  ReadHddInfo();
+  const int64_t used = hddSummary.usedMb;
+  const PartitionRecord* x = Record("X");
+  ASSERT_NE(x, nullptr);
+  PartitionRecord& record = partitionTable.records[x->index];
+  EXPECT_EQ(ExpandPartition(record, 1000), 1024);  // whole 128 MB steps
+  EXPECT_EQ(hddSummary.usedMb, used + 1024);
+  EXPECT_EQ(record.pfsSize, 128 + 1024);
+  EXPECT_EQ(record.rawSize, 128 + 1024);
+}
+
 TEST_F(HddManagerTest, SizePickerSteps) {
   struct Case {
     int value, minimum;

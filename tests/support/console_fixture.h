@@ -23,6 +23,8 @@ struct ConsoleFixture : ::testing::Test {
 
   void SetUp() override {
     settings.folder = temp / "console";
+    // Started from the card's root, so that the new cards hold nothing.
+    settings.bootPath = "mc0:/KESTREL.ELF";
     ASSERT_GE(LoadConsoleSettings(settings), 0);
     PowerOn();
   }

@@ -30,6 +30,7 @@ struct HeadlessBoxTest : ::testing::Test {
   void Prepare(Fn fn) {
     ConsoleSettings settings;
     settings.folder = Box();
+    settings.bootPath = "mass:/APPS/KESTREL.ELF";  // as the run is started
     ASSERT_GE(LoadConsoleSettings(settings), 0);
     ConsolePowerOn(settings);
     moduleFlags = ModuleFlags{};
