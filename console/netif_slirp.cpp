@@ -3,8 +3,10 @@
 // (host sockets and timers).
 #include "console/netif_slirp.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +38,29 @@ std::vector<SlirpTimer*> timers;
 std::vector<pollfd> pollEntries;
 std::thread loop;
 std::atomic<bool> stopping{false};
+// Wakes the link's thread when a short frame from the stack went in: an acknowledgement
+// may have opened the window for bytes that wait on a host socket, which only that
+// thread reads. (The payload of a data frame goes to its host socket inside slirp_input.)
+constexpr int kAcknowledgementFrameMax = 128;
+int wakePipe[2] = {-1, -1};
+std::atomic<bool> wakePending{false};
+
+void Wake() {
+  const char byte = 0;
+  if (wakePending.exchange(true)) return;
+  if (wakePipe[1] >= 0 && write(wakePipe[1], &byte, 1) < 0) {
+    // Full: the thread is woken already.
+  }
+}
+
+// Emptied before the pending mark is cleared: a wake that comes in between is not
+// needed, since the thread goes on to serve libslirp at once.
+void DrainWakes() {
+  char bytes[64];
+  while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+  wakePending.store(false);
+}
 
 int64_t ClockNs(void*) {
   timespec now{};
@@ -110,7 +135,10 @@ void Loop() {
       slirp_pollfds_fill(slirp, &timeoutMs, AddPoll, nullptr);
     }
     std::vector<pollfd> entries = pollEntries;
+    entries.push_back(pollfd{wakePipe[0], POLLIN, 0});
     const int ready = poll(entries.data(), entries.size(), std::min<uint32_t>(timeoutMs, 50));
+    if (entries.back().revents & POLLIN) DrainWakes();
+    entries.pop_back();
     std::lock_guard<std::mutex> guard(slirpLock);
     pollEntries = entries;
     slirp_pollfds_poll(slirp, ready < 0 ? 1 : 0, GetRevents, nullptr);
@@ -157,6 +185,11 @@ bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
                           forward.guestPort) < 0)
       std::fprintf(stderr, "kestrel: cannot forward 127.0.0.1:%d to the console (port in use?)\n",
                    forward.hostPort);
+  if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    slirp_cleanup(slirp);
+    slirp = nullptr;
+    return false;
+  }
   stopping.store(false);
   loop = std::thread(Loop);
   return true;
@@ -171,6 +204,10 @@ void SlirpLinkStop() {
   slirp = nullptr;
   for (SlirpTimer* timer : timers) delete timer;
   timers.clear();
+  for (int& fd : wakePipe) {
+    close(fd);
+    fd = -1;
+  }
   linkInterface = nullptr;
 }
 
@@ -180,5 +217,6 @@ signed char SlirpLinkOutput(netif*, pbuf* frame) {
   const u16_t length = pbuf_copy_partial(frame, buffer, frame->tot_len, 0);
   std::lock_guard<std::mutex> guard(slirpLock);
   if (slirp != nullptr) slirp_input(slirp, buffer, length);
+  if (length <= kAcknowledgementFrameMax) Wake();
   return ERR_OK;
 }

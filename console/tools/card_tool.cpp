@@ -2,6 +2,11 @@
 // image is served by the real card-image device ("vmc") through the console model: its
 // folder becomes a host folder device, the image is mounted on vmc0:, and every command
 // is made of the device's operations.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -12,7 +17,9 @@
 
 #include "console/frontend/subcommands.h"
 #include "console/host_folder_device.h"
+#include "console/host_errors.h"
 #include "console/iop_model.h"
+#include "console/tools/image_open_error.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/browser/copy_entry.h"
 #include "main/browser/entry_listing.h"
@@ -509,13 +516,26 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
         CreateImage(image, plain ? kNewPlainImageBytes : kNewImageBytes) < 0)
       return Fail("%s: cannot create the image", imagePath.c_str());
   }
-  const int mounted = fileXioMount("vmc0:", image.c_str(), 0);
+  // Commands that only read mount the image read-only, so they work on read-only files.
+  const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
+                        command == "check";
+  const int mounted = fileXioMount("vmc0:", image.c_str(), readOnly ? 1 : 0);
   if (mounted < 0) {
+    std::string message = MountMessage(mounted);
+    if (mounted == kVmcCannotOpenImage) {
+      // Why, as the host says it.
+      const int fd = open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+      struct stat info {};
+      const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      message += std::string(": ") + (folder ? ImageOpenReason(-IO_EISDIR)
+                                             : ImageOpenReason(fd < 0 ? ConsoleErrorFromErrno(errno) : -IO_EIO));
+      if (fd >= 0) close(fd);
+    }
     if (command == "check") {
-      std::printf("superblock: %s\n", MountMessage(mounted));
+      std::printf("superblock: %s\n", message.c_str());
       return 1;
     }
-    return Fail("%s: %s", imagePath.c_str(), MountMessage(mounted));
+    return Fail("%s: %s", imagePath.c_str(), message.c_str());
   }
   int rc;
   iox_stat_t root;

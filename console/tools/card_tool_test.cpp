@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -21,8 +24,8 @@ struct CardToolTest : ::testing::Test {
   TempFolder temp;
   std::string image = temp / "card.ps2";
 
-  ToolRun Card(const std::string& args) {
-    const std::string command = std::string(KESTREL_BINARY) + " card " + args + " 2>" +
+  ToolRun Card(const std::string& args, const std::string& prefix = "") {
+    const std::string command = prefix + KESTREL_BINARY + " card " + args + " 2>" +
                                 (temp / "stderr.txt");
     ToolRun run{};
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -232,6 +235,33 @@ TEST_F(CardToolTest, PutOverAFileKeepsItUntilTheNewContentsAreComplete) {
   ASSERT_EQ(OnCard("get /f '" + (temp / "got") + "'").code, 0);
   EXPECT_TRUE(temp.Read("got") == std::string(5000, 'n'));
   EXPECT_EQ(OnCard("check").code, 0);
+}
+
+
+// Reading commands work on a read-only image; an image that cannot be opened is named
+// with the reason.
+TEST_F(CardToolTest, ReadOnlyImagesAndReasonsForNotOpening) {
+  ASSERT_EQ(OnCard("format").code, 0);
+  temp.Write("data", std::string(2000, 'd'));
+  ASSERT_EQ(OnCard("put '" + (temp / "data") + "' /data").code, 0);
+  std::filesystem::create_directory(temp / "out");
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((temp / "out").c_str(), 0777), 0);
+  // Root may write any file: the commands then run as an unprivileged user.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string onImage = "'" + image + "' ";
+  for (const std::string& command : std::vector<std::string>{"ls", "tree", "df", "check", "get /data '" + (temp / "out/data") + "'"}) {
+    const ToolRun run = Card(onImage + command, asUser);
+    EXPECT_EQ(run.code, 0) << command << ": " << run.err;
+  }
+  EXPECT_EQ(temp.Read("out/data"), std::string(2000, 'd'));
+  const ToolRun denied = Card(onImage + "mkdir /X", asUser);
+  EXPECT_NE(denied.err.find("cannot open the image: permission denied"), std::string::npos) << denied.err;
+  const ToolRun missing = Card("'" + (temp / "missing.ps2") + "' ls");
+  EXPECT_NE(missing.err.find("cannot open the image: missing"), std::string::npos) << missing.err;
+  const ToolRun folder = Card("'" + (temp / "out") + "' ls");
+  EXPECT_NE(folder.err.find("cannot open the image: a folder, not a file"), std::string::npos) << folder.err;
 }
 
 }  // namespace

@@ -320,6 +320,13 @@ int MakeHddFileSystem(const std::string& partition) {
   return iomanX_format("pfs:", ("hdd0:" + partition).c_str(), nullptr, 0);
 }
 
+int GrowHddFileSystem(const std::string& partition) {
+  if (StartPfs() != 0) return -IO_EIO;
+  const int rc = iomanX_mount("pfs0:", ("hdd0:" + partition).c_str(), 0, nullptr, 0);
+  if (rc < 0) return rc == -IO_EIO ? 0 : rc;  // no file system to grow
+  return iomanX_umount("pfs0:");
+}
+
 bool IsHddFilesCommand(const std::string& command, int argc, char** argv) {
   static const char* const kAlways[] = {"get", "put", "mkdir", "rm", "rmdir", "mv", "df", "mkfs"};
   for (const char* name : kAlways)

@@ -13,3 +13,6 @@ int RunHddFilesCommand(const std::string& command, int argc, char** argv);
 extern const char kHddFilesUsage[];
 // Makes a fresh file system on a partition; 0 or a negative code.
 int MakeHddFileSystem(const std::string& partition);
+// Mounts the partition's file system once, so that it grows into sub-partitions added
+// since (nothing happens when the partition holds none); 0 or a negative code.
+int GrowHddFileSystem(const std::string& partition);

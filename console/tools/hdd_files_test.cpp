@@ -106,6 +106,12 @@ TEST_F(HddFiles, PutListGetMoveAndRemove) {
   EXPECT_EQ(check.out, "clean: 1 files, 1 folders\n");
   // The partition table's own commands are as before.
   EXPECT_EQ(Hdd(image + " check").status, 0);
+  // A new sub-partition of 128 MB adds its 16384 zones less its header and bitmap zones.
+  ASSERT_EQ(Hdd(image + " expand +APPS 128M").status, 0);
+  EXPECT_NE(Hdd(image + " df +APPS").out.find("total zones\t32768\nfree zones\t32196\n"), std::string::npos)
+      << Hdd(image + " df +APPS").out;
+  EXPECT_EQ(Hdd(image + " get +APPS:/Y.ELF " + folder / "again.elf").status, 0);
+  EXPECT_EQ(ReadLocal(folder / "again.elf"), program);
 }
 
 TEST_F(HddFiles, ErrorsAreNamed) {
@@ -149,6 +155,15 @@ TEST_F(HddFiles, CheckReportsADamagedInode) {
   EXPECT_NE(get.out.find("disk error or damaged file system"), std::string::npos) << get.out;
   const Result unformatted = Hdd(image + " check __mbr");
   EXPECT_EQ(unformatted.status, 1);
+}
+
+TEST(HddFilesHelp, HelpDocumentsTheFileCommands) {
+  const Result help = Hdd("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"ls PART:/PATH", "get [-r] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
+                           "mkdir PART:/PATH", "rm [-r] PART:/PATH", "rmdir PART:/PATH", "mv PART:/A PART:/B",
+                           "df PART", "check PART", "mkfs PART"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
 }  // namespace

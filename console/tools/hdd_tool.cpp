@@ -47,7 +47,8 @@ const char kUsage[] =
     "                     maximum partition size\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     rename a partition (at most 31 characters)\n"
-    "  expand NAME SIZE   add a sub-partition of SIZE to a partition\n"
+    "  expand NAME SIZE   add a sub-partition of SIZE to a partition (its file system\n"
+    "                     grows into it)\n"
     "  games              one installed game per line, tab-separated: partition name,\n"
     "                     title, start-up file, DVD or CD, size in MB (partitions of\n"
     "                     type 0x1337 with the installer's game header)\n"
@@ -179,7 +180,9 @@ int Expand(const char* name, const char* size) {
   const int rc = iomanX_ioctl2(fd, kApaIoctl2AddSub, const_cast<char*>(size),
                                static_cast<unsigned>(std::strlen(size) + 1), nullptr, 0);
   iomanX_close(fd);
-  return rc < 0 ? Fail("expand", rc) : 0;
+  if (rc < 0) return Fail("expand", rc);
+  const int grown = GrowHddFileSystem(name);  // the file system takes in the new sub
+  return grown < 0 ? Fail("expand: file system", grown) : 0;
 }
 
 // What a game-information result means, for the messages of games and retitle.

@@ -135,4 +135,42 @@ TEST_F(ApaChain, AtMost64SubPartitions) {
   EXPECT_TRUE(CheckImage().empty());
 }
 
+
+// Free neighbours merge only into a block aligned to its own length, looking back and
+// then forward; a merge forward can make one back possible, which a second round takes.
+TEST_F(ApaChain, FreeNeighboursMergeOnlyIntoAlignedBlocksInTwoRounds) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> partitions;  // name, size, in order
+    std::vector<const char*> removals;
+    Chain tail;
+  } cases[] = {
+      {"backward buddy misaligned",
+       {{"+A", "128M"}, {"+B", "128M"}, {"+C", "128M"}, {"+D", "128M"}, {"+E", "128M"}},
+       {"+B", "+C"},
+       {Pfs(0x400000, 0x40000, "+A"), Free(0x440000, 0x40000), Free(0x480000, 0x40000),
+        Pfs(0x4C0000, 0x40000, "+D"), Pfs(0x500000, 0x40000, "+E")}},
+      {"forward buddy misaligned",
+       {{"+A", "128M"}, {"+B", "128M"}, {"+C", "128M"}, {"+D", "128M"}, {"+E", "128M"}},
+       {"+C", "+B"},
+       {Pfs(0x400000, 0x40000, "+A"), Free(0x440000, 0x40000), Free(0x480000, 0x40000),
+        Pfs(0x4C0000, 0x40000, "+D"), Pfs(0x500000, 0x40000, "+E")}},
+      {"forward, then back in the second round",
+       {{"+F", "256M"}, {"+P", "128M"}, {"+Q", "128M"}, {"+E", "128M"}},
+       {"+F", "+Q", "+P"},
+       {Free(0x400000, 0x100000), Pfs(0x500000, 0x40000, "+E")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DelDrv("hdd");
+    AtaPowerOff();
+    FormatAndStart(kDisk40G);
+    for (const auto& [name, size] : c.partitions)
+      ASSERT_EQ(Create(std::string("hdd0:") + name + "," + size), 0) << name;
+    for (const char* name : c.removals) ASSERT_EQ(iomanX_remove((std::string("hdd0:") + name).c_str()), 0) << name;
+    EXPECT_EQ(ReadChain(), After(c.tail));
+    EXPECT_TRUE(CheckImage().empty()) << CheckImage().front();
+  }
+}
+
 }  // namespace

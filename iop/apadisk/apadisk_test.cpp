@@ -293,6 +293,48 @@ TEST_F(ApaDevice, GetstatGivesTheHeader) {
   EXPECT_EQ(std::memcmp(stat.mtime, created, 8), 0);
 }
 
+// Sizes of 4 GiB and more: the low word wraps and the high word carries length >> 23.
+TEST_F(HddImageTest, GetstatGivesTheHighWordOfLargeSizes) {
+  FormatAndStart(300ull * 1000 * 1000 * 1000);  // maximum partition size 8 GiB
+  ASSERT_EQ(Create("hdd0:+BIG,8G"), 0);
+  iox_stat_t stat;
+  ASSERT_EQ(iomanX_getstat("hdd0:+BIG", &stat), 0);
+  EXPECT_EQ(stat.size, 0u);    // 0x1000000 sectors of 512 bytes: 0x2'0000'0000
+  EXPECT_EQ(stat.hisize, 2u);  // 0x1000000 >> 23
+}
+
+// A new partition starts with an empty reserved area and file-system start (two sectors
+// each, at +8 and +0x2000); a format clears the file-system start of every place a
+// partition can begin. What lies around them is left alone.
+TEST_F(HddImageTest, NewPartitionsAndFormatsClearTheFileSystemStarts) {
+  Attach(kDisk40G);
+  ASSERT_EQ(StartDriver(), 0);
+  const ApaDisk disk = ImageDisk();
+  uint8_t junk[3 * kApaSectorSize];
+  std::memset(junk, 0xA5, sizeof junk);
+  auto dirty = [&](uint32_t sector) { ASSERT_EQ(ApaWriteSectors(disk, sector, 3, junk), 0); };
+  auto clean = [&](uint32_t sector, unsigned sectors) {
+    uint8_t bytes[3 * kApaSectorSize];
+    EXPECT_EQ(ApaReadSectors(disk, sector, 3, bytes), 0);
+    for (unsigned i = 0; i < 3 * kApaSectorSize; ++i)
+      if (bytes[i] != (i < sectors * kApaSectorSize ? 0 : 0xA5)) {
+        ADD_FAILURE() << "sector " << sector + i / kApaSectorSize << " byte " << i % kApaSectorSize;
+        return;
+      }
+  };
+  const uint32_t places[] = {0x40000, 0x80000, 0x100000, 0x200000, 0x440000, 0x1000000, 0x4A00000};
+  for (uint32_t start : places) dirty(start + kApaDataStart);
+  ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+  for (uint32_t start : places) clean(start + kApaDataStart, 2);
+
+  dirty(0x400000 + kApaReservedStart);
+  dirty(0x400000 + kApaDataStart);
+  ASSERT_EQ(Create("hdd0:+NEW,128M"), 0);
+  ASSERT_EQ(ReadChain().back().start, 0x400000u);
+  clean(0x400000 + kApaReservedStart, 2);
+  clean(0x400000 + kApaDataStart, 2);
+}
+
 TEST_F(ApaDevice, DeviceControls) {
   uint8_t stamp[8];
   EXPECT_EQ(Devctl(kApaDevctlGetTime, nullptr, 0, stamp, 8), 0);

@@ -246,7 +246,7 @@ int VmcRename(iop_file_t* f, const char* oldName, const char* newName) {
 }
 #undef VMC_PATH_OP
 
-int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
+int VmcMount(iop_file_t* f, const char*, const char* devname, int flag, void*, int) {
   if (f->unit < 0 || f->unit >= kUnits) return kVmcNoImage;
   VmcUnit& unit = driver.units[f->unit];
   if (unit.fd >= 0) return kVmcAlreadyMounted;
@@ -263,7 +263,9 @@ int VmcMount(iop_file_t* f, const char*, const char* devname, int, void*, int) {
   }
   for (const VmcUnit& other : driver.units)
     if (other.fd >= 0 && SameImage(other, key, identity)) return kVmcAlreadyMounted;
-  const int fd = iomanX_open(devname, FIO_O_RDWR, 0666);
+  // Flag 1 mounts read-only, as for partitions: the image is only read, and every change
+  // fails when it reaches the image.
+  const int fd = iomanX_open(devname, (flag & 1) ? FIO_O_RDONLY : FIO_O_RDWR, 0666);
   if (fd < 0) return kVmcCannotOpenImage;
   auto* card = new (std::nothrow) CardImage;
   if (card == nullptr) {

@@ -48,8 +48,9 @@ void User(FtpClient* client, const char* name) {
     client->loginState = kLoggedIn;
     ReplyText(client, 230, kTextLoggedIn);
   } else {
-    client->loginState =
-        std::strcmp(name, server->userName) == 0 ? kLoginUserMatched : kLoginUserUnknown;
+    client->loginState = server->userName[0] != '\0' && std::strcmp(name, server->userName) == 0
+                             ? kLoginUserMatched
+                             : kLoginUserUnknown;
     ReplyText(client, 331, kTextPasswordRequired);
   }
 }
@@ -60,7 +61,8 @@ void Pass(FtpClient* client, const char* word) {
     ReplyText(client, 503, kTextAlreadyAuthenticated);
   } else if (word == nullptr) {
     ReplyText(client, 530, kTextLoginIncorrect);
-  } else if (client->loginState == kLoginUserMatched && std::strcmp(word, server->password) == 0) {
+  } else if (client->loginState == kLoginUserMatched && server->password[0] != '\0' &&
+             std::strcmp(word, server->password) == 0) {
     client->loginState = kLoggedIn;
     ReplyText(client, 230, kTextLoggedIn);
   } else if (client->loginState == kLoginNone) {

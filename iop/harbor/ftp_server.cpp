@@ -22,7 +22,6 @@ char ioBuffer[kChunkSize];
 
 namespace {
 
-constexpr char kDefaultCredential[] = "tw5hol";
 constexpr int kDefaultIdleTimeoutSeconds = 300;
 // How long a poll waits at most, so that time-outs and a stop request are seen.
 constexpr int kPollSliceMs = 200;
@@ -230,8 +229,9 @@ int HarborStart(int argc, char** argv) {
   server->listenSocket = -1;
   server->port = 21;
   server->idleTimeoutSeconds = kDefaultIdleTimeoutSeconds;
-  CopySetting(server->userName, kDefaultCredential);
-  CopySetting(server->password, kDefaultCredential);
+  // No built-in login: the user name and password come from the module's arguments
+  // (the console's settings); without them only anonymous login can succeed.
+  server->userName[0] = server->password[0] = '\0';
   if (!ParseArguments(server, argc, argv)) {
     iop_printf("harbor: could not parse arguments\n");
     ShutDown(server);

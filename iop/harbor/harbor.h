@@ -3,7 +3,7 @@
 #pragma once
 
 // Module entry (module table name "harbor"). Arguments: "-port N", "-anonymous",
-// "-user NAME", "-pass WORD", and for a server behind a port forward "-pasv FIRST-LAST"
+// "-user NAME", "-pass WORD" (no named login without them), and for a server behind a port forward "-pasv FIRST-LAST"
 // (the passive data ports), "-announce A.B.C.D" (the address passive replies name) and
 // "-timeout SECONDS" (how long an idle control connection is kept).
 int HarborStart(int argc, char** argv);

@@ -177,3 +177,43 @@ TEST_F(HarborTransferTest, LftpMirrorsAFolderBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HarborTransferTest, PartitionRenamesMountsAndSizes) {
+  std::string out;
+  ASSERT_EQ(Python("def say(command):\n"
+                   "    try:\n"
+                   "        print(f.sendcmd(command))\n"
+                   "    except ftplib.Error as e:\n"
+                   "        print(e)\n"
+                   "f.cwd('/hdd/0/GAMES')\n"
+                   "f.storbinary('STOR A.BIN', io.BytesIO(b'partition bytes'))\n"
+                   "for c in ['RNFR A.BIN', 'RNTO B.BIN', 'SIZE B.BIN', 'MKD DIR', 'PWD',\n"
+                   "          'SITE MNT /pfs/1/ hdd:GAMES', 'SITE MNT /pfs/1/ hdd:__common',\n"
+                   "          'SITE SYNC /pfs/1/', 'SITE UMNT /pfs/1/', 'SITE UMNT /pfs/1/',\n"
+                   "          'RNFR /mass/0/card.ps2', 'RNTO /mass/0/moved.ps2', 'RNFR /pfs/0/NONE']:\n"
+                   "    say(c)\n"
+                   "print(sorted(f.nlst('/pfs/0/')))\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "350 Command successful.\n"
+            "250 Command successful.\n"
+            "550 Could not get filesize.\n"  // sizes are not asked of the partition system
+            "250 Command successful.\n"
+            "257 \"/pfs/0/\"\n"
+            "550 Command failed.\n"  // the partition is mounted on unit 0 already
+            "214 Command successful.\n"
+            "214 Command successful.\n"
+            "214 Command successful.\n"
+            "550 Command failed.\n"
+            "350 Command successful.\n"
+            "550 Command failed.\n"  // renames only inside the partition system
+            "550 Command failed.\n"
+            "['.', '..', 'B.BIN', 'DIR']\n");
+  EXPECT_EQ(DeviceFile("pfs0:/B.BIN"), "partition bytes");
+}
+
+}  // namespace

@@ -29,9 +29,9 @@ uint32_t RunLength(const PfsPartState& state, uint32_t start, uint32_t limit) {
 
 int PfsLoadBitmaps(PfsVolume& volume) {
   volume.part.assign(volume.parts, PfsPartState{});
+  PfsSetPartLimits(volume);
   for (uint32_t p = 0; p < volume.parts; ++p) {
     PfsPartState& state = volume.part[p];
-    state.zones = volume.device.partSectors[p] / volume.spz;
     state.bitmapSector = p == 0 ? kPfsSuperSector + volume.spz : volume.spz;
     const uint32_t chunks = (state.zones + kPfsZonesPerChunk - 1) / kPfsZonesPerChunk;
     state.bitmap.assign(static_cast<size_t>(chunks) * kPfsBlockSize, 0);
@@ -114,6 +114,11 @@ bool PfsFindRun(const PfsVolume& volume, uint32_t part, uint32_t from, uint32_t 
     zone += got;
   }
   return false;
+}
+
+uint32_t PfsFreeRunAt(const PfsVolume& volume, uint32_t part, uint32_t zone, uint32_t limit) {
+  if (part >= volume.part.size() || zone >= volume.part[part].zones) return 0;
+  return RunLength(volume.part[part], zone, limit);
 }
 
 int PfsAllocate(PfsVolume& volume, uint32_t part, uint32_t from, uint32_t wanted, PfsExtent* run) {

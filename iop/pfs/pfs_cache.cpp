@@ -20,6 +20,7 @@ int PfsTransfer(PfsVolume& volume, uint32_t part, uint32_t sector, uint32_t coun
   const int rc = volume.device.transfer(volume.device.context, part, sector, count, buffer, write);
   if (rc != 0) {
     volume.failed = true;
+    PfsNoteDamage(volume);
     return -IO_EIO;
   }
   return 0;
@@ -45,6 +46,7 @@ PfsBlock* PfsFreshBlock(PfsVolume& volume, uint32_t part, uint32_t sector) {
   if (!slot) slot = std::make_unique<PfsBlock>();
   std::memset(slot->bytes, 0, sizeof slot->bytes);
   slot->descriptor = false;
+  slot->verified = false;
   return slot.get();
 }
 
@@ -53,10 +55,25 @@ void PfsMarkDirty(PfsVolume& volume, PfsBlock* block) {
   block->dirty = true;
 }
 
+void PfsSetPartLimits(PfsVolume& volume) {
+  volume.part.resize(volume.parts);
+  for (uint32_t p = 0; p < volume.parts; ++p) {
+    PfsPartState& state = volume.part[p];
+    state.zones = volume.device.partSectors[p] / volume.spz;
+    if (p == 0) {
+      const PfsGeometry geometry = PfsMainGeometry(volume.device.partSectors[0], volume.super.zoneSize);
+      const uint32_t bitmapEnd = kPfsSuperSector / volume.spz + 1 + geometry.bitmapZones;
+      const uint32_t logEnd = volume.super.log.zone + volume.super.log.count;
+      state.firstUsable = logEnd > bitmapEnd ? logEnd : bitmapEnd;
+    } else {
+      state.firstUsable = PfsSubGeometry(volume.device.partSectors[p], volume.super.zoneSize).firstFree;
+    }
+  }
+}
+
 bool PfsExtentInside(const PfsVolume& volume, const PfsExtent& extent) {
   if (extent.count == 0 || extent.sub >= volume.parts) return false;
-  const uint32_t first = extent.sub == 0 ? kPfsSuperSector / volume.spz + 1 : 1;
-  return extent.zone >= first &&
+  return extent.zone >= volume.part[extent.sub].firstUsable &&
          static_cast<uint64_t>(extent.zone) + extent.count <= volume.part[extent.sub].zones;
 }
 
@@ -69,10 +86,13 @@ PfsBlock* PfsGetDescriptor(PfsVolume& volume, const PfsExtent& at, uint32_t magi
   PfsBlock* block = PfsGetBlock(volume, at.sub, PfsZoneSector(volume, at.zone), error);
   if (block == nullptr) return nullptr;
   // A block changed in this operation is sealed only at commit.
-  if (!block->dirty && !PfsDescriptorValid(block->bytes, magic)) {
-    *error = -IO_EIO;
-    PfsNoteDamage(volume);
-    return nullptr;
+  if (!block->dirty && !block->verified) {
+    if (!PfsDescriptorValid(block->bytes, magic)) {
+      *error = -IO_EIO;
+      PfsNoteDamage(volume);
+      return nullptr;
+    }
+    block->verified = true;
   }
   if (ApaGet32(block->bytes + 4) != magic) {
     *error = -IO_EIO;
@@ -84,7 +104,10 @@ PfsBlock* PfsGetDescriptor(PfsVolume& volume, const PfsExtent& at, uint32_t magi
 
 // Only the main copy carries the status, as the platform's driver keeps it.
 void PfsNoteDamage(PfsVolume& volume) {
-  if (volume.readOnly || volume.failed || (volume.super.status & kPfsStatusError)) return;
+  if (volume.damageNoted || volume.readOnly) return;
+  volume.damageNoted = true;
+  if (volume.device.markDamaged != nullptr) volume.device.markDamaged(volume.device.context);
+  if (volume.failed || (volume.super.status & kPfsStatusError)) return;
   volume.super.status |= kPfsStatusError;
   uint8_t sector[kPfsSectorSize];
   PfsSuperblockToBytes(volume.super, sector);

@@ -120,7 +120,7 @@ int PfsMountOp(iop_file_t* file, const char*, const char* devname, int flag, voi
   int rc = PfsOpenPartition(devname, !readOnly, &mount.partition);
   if (rc < 0) return rc;
   mount.volume = std::make_unique<PfsVolume>();
-  rc = PfsMount(mount.partition.device, readOnly, mount.volume.get());
+  rc = PfsMount(mount.partition.device, readOnly, mount.volume.get(), flag);
   if (rc < 0) {
     mount.volume.reset();
     PfsClosePartition(&mount.partition);

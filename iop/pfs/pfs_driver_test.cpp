@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "console/clock.h"
 #include "tests/support/hdd_image.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct PfsDriver : HddImageTest {
   void TearDown() override {
     for (const char* unit : {"pfs0:", "pfs1:", "pfs2:", "pfs3:"}) iomanX_umount(unit);
     DelDrv("pfs");
+    ConsoleFollowHostRtc();
     HddImageTest::TearDown();
   }
   static void MakePartition(const char* path) {
@@ -182,6 +184,46 @@ TEST_F(PfsDriver, AFormatOfTheDiskFormatsTheSystemPartitions) {
     EXPECT_EQ(ReadFile("pfs0:/x.cnf"), "<-2>");
     ASSERT_EQ(iomanX_umount("pfs0:"), 0);
   }
+}
+
+// A checksum error marks the volume (superblock status) and the partition (disk
+// sector 7 holds its start); a mount that asks for it then refuses the volume.
+TEST_F(PfsDriver, DamageIsRecordedOnTheVolumeAndTheDisk) {
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  ASSERT_EQ(WriteFile("pfs0:/a", "abc"), 3);
+  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  const std::vector<ChainEntry> chain = ReadChain();
+  const auto data = std::find_if(chain.begin(), chain.end(), [](const ChainEntry& e) { return e.id == "+DATA"; });
+  ASSERT_NE(data, chain.end());
+  uint8_t sector[512];
+  ASSERT_EQ(ApaReadSectors(ImageDisk(), data->start + 532 * 16, 1, sector), 0);
+  sector[0x100] ^= 0xFF;  // the first file's inode, zone 532
+  ASSERT_EQ(ApaWriteSectors(ImageDisk(), data->start + 532 * 16, 1, sector), 0);
+
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  EXPECT_EQ(ReadFile("pfs0:/a"), "<-5>");
+  ASSERT_EQ(iomanX_umount("pfs0:"), 0);
+  ASSERT_EQ(ApaReadSectors(ImageDisk(), 7, 1, sector), 0);
+  EXPECT_EQ(sector[0] | sector[1] << 8 | sector[2] << 16 | static_cast<uint32_t>(sector[3]) << 24, data->start);
+  ASSERT_EQ(ApaReadSectors(ImageDisk(), data->start + 0x2000, 1, sector), 0);
+  EXPECT_EQ(sector[0x0C], 1);  // status bit 0
+  EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 4, nullptr, 0), -IO_EIO);
+  EXPECT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+}
+
+// Stamps are the console clock's reading, Japan time: 2024-03-04 05:06:07 UTC is
+// stored as 14:06:07 that day.
+TEST_F(PfsDriver, StampsAreTheConsoleClocksJapanTime) {
+  ConsolePinRtc(1709528767);
+  ASSERT_EQ(iomanX_mount("pfs0:", "hdd0:+DATA", 0, nullptr, 0), 0);
+  ASSERT_EQ(WriteFile("pfs0:/t", "t"), 1);
+  iox_stat_t stat;
+  ASSERT_EQ(iomanX_getstat("pfs0:/t", &stat), 0);
+  const uint8_t expected[8] = {0x00, 0x07, 0x06, 0x0e, 0x04, 0x03, 0xe8, 0x07};
+  EXPECT_EQ(std::memcmp(stat.mtime, expected, 8), 0);
+  EXPECT_EQ(std::memcmp(stat.ctime, expected, 8), 0);
+  ASSERT_EQ(iomanX_getstat("pfs0:/", &stat), 0);  // the folder that gained the entry
+  EXPECT_EQ(std::memcmp(stat.mtime, expected, 8), 0);
 }
 
 TEST_F(PfsDriver, DescriptorRules) {

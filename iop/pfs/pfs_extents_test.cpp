@@ -16,24 +16,9 @@ uint32_t Field(PfsVolume& volume, const PfsNode& node, uint32_t offset) {
   return ApaGet32(PfsInodeBlock(volume, node, &rc)->bytes + offset);
 }
 
-// Fills the volume with files of `holeSize` zones each (inode and data) and removes
-// every second one, so that only holes of that size are left.
-void Fragment(PfsVolumeFixture& v, uint32_t holeSize) {
-  ASSERT_EQ(PfsMakeDir(*v.volume, "/f", 0777), 0);
-  const std::string bytes(holeSize > 1 ? (holeSize - 1) * kZone : 0, 'f');
-  int count = 0;
-  while (PfsFreeZones(*v.volume) >= holeSize) {
-    const int rc = v.Put("/f/" + std::to_string(count), bytes);
-    if (rc == -IO_ENOSPC) break;  // the folder itself needed a zone
-    ASSERT_EQ(rc, 0);
-    ++count;
-  }
-  for (int i = 0; i < count; i += 2) ASSERT_EQ(PfsRemoveFile(*v.volume, "/f/" + std::to_string(i)), 0);
-}
-
 TEST(PfsExtents, AFileOf300OneZoneExtentsUsesTwoContinuations) {
   PfsVolumeFixture v({k16M});
-  Fragment(v, 1);
+  PfsFragment(v, 1);
   const std::string bytes = PfsPattern(300 * kZone - 5);
   ASSERT_EQ(v.Put("/big", bytes), 0);
   ASSERT_EQ(v.Remount(), 0);
@@ -59,7 +44,7 @@ TEST(PfsExtents, AFileOf300OneZoneExtentsUsesTwoContinuations) {
 // two-zone hole, the continuation's leftover zone, and one more two-zone hole.
 TEST(PfsExtents, AFileOf116ExtentsCrossesIntoAContinuation) {
   PfsVolumeFixture v({k16M});
-  Fragment(v, 2);
+  PfsFragment(v, 2);
   const std::string bytes = PfsPattern(230 * kZone - 100, 7);
   ASSERT_EQ(v.Put("/mid", bytes), 0);
   ASSERT_EQ(v.Remount(), 0);
@@ -141,7 +126,7 @@ TEST(PfsExtents, MountGrowsTheVolumeIntoANewSubPartition) {
   ASSERT_EQ(v.Put("/keep", "kept"), 0);
   const uint64_t before = PfsFreeZones(*v.volume);
   PfsSync(*v.volume);
-  v.disk.sizes.push_back(0x80000);  // the partition gained a 256 MB sub
+  v.disk.AddPart(0x80000);  // the partition gained a 256 MB sub
   ASSERT_EQ(v.Remount(true), 0);  // a read-only mount leaves the volume as it is
   EXPECT_EQ(v.volume->parts, 1u);
   ASSERT_EQ(v.Remount(), 0);

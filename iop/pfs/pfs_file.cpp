@@ -74,8 +74,8 @@ int PfsWriteFile(PfsVolume& volume, PfsNode& node, uint64_t offset, const void* 
   const uint64_t end = offset + size;
   const uint64_t zones = ZonesForWrite(volume, node, end);
   if (zones > PfsFreeZones(volume)) return -IO_ENOSPC;
-  // A write that takes zones is a transaction of its own, so that one refused half-way
-  // (continuations took the last zones) is undone whole.
+  // What earlier writes left pending commits before a write takes zones, so that one
+  // refused half-way (continuations took the last zones) is undone alone.
   int rc = zones > 0 ? PfsCommit(volume) : 0;
   if (rc != 0) return rc;
   const uint64_t oldSize = node.size;
@@ -90,7 +90,7 @@ int PfsWriteFile(PfsVolume& volume, PfsNode& node, uint64_t offset, const void* 
       node.size = end;
     }
   }
-  if (rc == 0 && (zones > 0 || volume.dirtyBlocks >= kPendingLimit)) rc = PfsCommit(volume);
+  if (rc == 0 && volume.dirtyBlocks >= kPendingLimit) rc = PfsCommit(volume);
   if (rc != 0) {
     PfsDiscard(volume);
     PfsReloadNode(volume, &node);

@@ -37,10 +37,26 @@ int WriteHeader(PfsVolume& volume, uint8_t* header) {
   return rc;
 }
 
+// Blocks that follow each other on the disk go in one transfer (the items are in disk
+// order).
 int WriteInPlace(PfsVolume& volume, const Pending* items, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const int rc = PfsTransfer(volume, items[i].part, items[i].sector, kPfsBlockSectors, items[i].block->bytes, true);
+  std::vector<uint8_t> run;
+  for (size_t i = 0; i < count;) {
+    size_t end = i + 1;
+    while (end < count && items[end].part == items[i].part &&
+           items[end].sector == items[i].sector + kPfsBlockSectors * (end - i))
+      ++end;
+    int rc;
+    if (end - i == 1) {
+      rc = PfsTransfer(volume, items[i].part, items[i].sector, kPfsBlockSectors, items[i].block->bytes, true);
+    } else {
+      run.resize((end - i) * kPfsBlockSize);
+      for (size_t k = i; k < end; ++k) std::memcpy(run.data() + (k - i) * kPfsBlockSize, items[k].block->bytes, kPfsBlockSize);
+      rc = PfsTransfer(volume, items[i].part, items[i].sector, static_cast<uint32_t>((end - i) * kPfsBlockSectors),
+                       run.data(), true);
+    }
     if (rc != 0) return rc;
+    i = end;
   }
   return 0;
 }
@@ -94,7 +110,10 @@ int PfsCommit(PfsVolume& volume) {
   std::vector<Pending> pending;
   for (auto& [key, block] : volume.blocks) {
     if (!block->dirty) continue;
-    if (block->descriptor) PfsSealDescriptor(block->bytes);
+    if (block->descriptor) {
+      PfsSealDescriptor(block->bytes);
+      block->verified = true;
+    }
     pending.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), block.get()});
   }
   const size_t perBatch = EntriesPerTransaction(volume) > 0 ? EntriesPerTransaction(volume) : pending.size();

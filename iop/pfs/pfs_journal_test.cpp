@@ -43,10 +43,10 @@ TEST(PfsJournal, AReadOnlyMountReplaysInMemoryOnly) {
   PfsVolumeFixture v({0x40000});
   PfsSync(*v.volume);
   PendingJournal(v.disk, true);
-  const auto before = v.disk.sectors;
+  const PfsMemoryDisk before = v.disk;
   ASSERT_EQ(v.Remount(true), 0);
   EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", "..", "x"}));
-  EXPECT_EQ(v.disk.sectors, before);
+  EXPECT_TRUE(v.disk.SameBytes(before));
 }
 
 // A transaction writes the copies, the header, the blocks in place and the empty

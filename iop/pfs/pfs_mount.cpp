@@ -31,7 +31,7 @@ int Expand(PfsVolume& volume) {
 
 }  // namespace
 
-int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume) {
+int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume, int flags) {
   volume->device = device;
   volume->readOnly = readOnly;
   if (device.parts == 0 || device.parts > kPfsMaxParts || device.partSectors[0] < kPfsSuperSector + 2)
@@ -45,10 +45,10 @@ int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume) {
   if (super.magic != kPfsMagic || super.version > kPfsVersion) return Refuse("Invalid magic/version");
   if (!PfsZoneSizeValid(super.zoneSize)) return Refuse("Invalid zone size");
   if (super.numSubs + 1 > device.parts) return Refuse("Filesystem larger than partition");
+  if ((flags & kPfsMountRefuseErrors) && (super.status & kPfsStatusError)) return Refuse("Errors recorded; check first");
   volume->spz = super.zoneSize / kPfsSectorSize;
   volume->parts = super.numSubs + 1;
-  volume->part.assign(volume->parts, PfsPartState{});
-  for (uint32_t p = 0; p < volume->parts; ++p) volume->part[p].zones = device.partSectors[p] / volume->spz;
+  PfsSetPartLimits(*volume);
   const uint32_t mainZones = volume->part[0].zones;
   const uint32_t firstZone = kPfsSuperSector / volume->spz + 1;
   if (super.log.sub != 0 || super.log.zone < firstZone ||

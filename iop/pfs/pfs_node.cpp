@@ -172,12 +172,17 @@ int PfsGrowNode(PfsVolume& volume, PfsNode& node, uint64_t bytes) {
     const uint32_t wanted = missing > kPfsMaxExtentZones ? kPfsMaxExtentZones : static_cast<uint32_t>(missing);
     PfsExtent run;
     int rc = -IO_ENOSPC;
-    // First the zones right after the last extent, then a run searched from there.
+    // First the free zones right after the last extent, then a run searched from there.
     if (!node.data.empty()) {
       const PfsExtent& last = node.data.back();
-      if (PfsFindRun(volume, last.sub, last.zone + last.count, 1, &run) && run.zone == last.zone + last.count)
-        rc = PfsAllocate(volume, last.sub, run.zone, wanted, &run);
-      if (rc != 0) rc = PfsAllocate(volume, last.sub, last.zone + last.count, wanted, &run);
+      const uint32_t next = last.zone + last.count;
+      const uint32_t following = PfsFreeRunAt(volume, last.sub, next, wanted);
+      if (following > 0) {
+        run = {next, last.sub, static_cast<uint16_t>(following)};
+        rc = PfsMarkZones(volume, run, true);
+      } else {
+        rc = PfsAllocate(volume, last.sub, next, wanted, &run);
+      }
     } else {
       rc = PfsAllocate(volume, node.self.sub, node.self.zone + 1, wanted, &run);
     }

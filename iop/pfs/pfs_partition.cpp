@@ -13,6 +13,11 @@ int Transfer(void* context, uint32_t part, uint32_t sector, uint32_t count, void
   return iomanX_ioctl2(partition->fd, kApaIoctl2TransferData, &request, sizeof request, nullptr, 0);
 }
 
+void MarkDamaged(void* context) {
+  const PfsPartition* partition = static_cast<const PfsPartition*>(context);
+  iomanX_ioctl2(partition->fd, kApaIoctl2SetPartitionError, nullptr, 0, nullptr, 0);
+}
+
 }  // namespace
 
 bool PfsParsePartitionPath(const char* path, int* hddUnit, std::string* name) {
@@ -43,6 +48,7 @@ int PfsOpenPartition(const char* path, bool writable, PfsPartition* partition) {
   partition->device = PfsBlockDevice{};
   partition->device.context = partition;
   partition->device.transfer = &Transfer;
+  partition->device.markDamaged = &MarkDamaged;
   partition->device.parts = static_cast<uint32_t>(subs) + 1;
   for (int index = 0; index <= subs; ++index) {
     uint8_t arg[4] = {static_cast<uint8_t>(index), 0, 0, 0};

@@ -18,6 +18,9 @@ struct PfsBlockDevice {
                   bool write) = nullptr;
   uint32_t parts = 0;
   uint32_t partSectors[kPfsMaxParts] = {};
+  // Tells the partition driver that the partition is damaged (it records it on the
+  // disk); may be null.
+  void (*markDamaged)(void* context) = nullptr;
 };
 
 // One cached 1 KiB metadata block. Dirty blocks stay until the journal commits them;
@@ -26,11 +29,13 @@ struct PfsBlock {
   uint8_t bytes[kPfsBlockSize] = {};
   bool dirty = false;
   bool descriptor = false;  // an inode or continuation: sealed before it is written
+  bool verified = false;    // its checksum was found right (only this cache changes it)
   bool pinned = false;
 };
 
 struct PfsPartState {
   uint32_t zones = 0;
+  uint32_t firstUsable = 0;  // zones before it hold the volume's own structures
   uint32_t bitmapSector = 0;
   uint32_t freeZones = 0;
   std::vector<uint8_t> bitmap;  // one bit per zone, 1 = used (mirrors the on-disk chunks)
@@ -43,17 +48,20 @@ struct PfsVolume {
   uint32_t parts = 0;
   bool readOnly = false;
   bool failed = false;  // an I/O error happened: no further access
+  bool damageNoted = false;
   std::vector<PfsPartState> part;
   std::map<uint64_t, std::unique_ptr<PfsBlock>> blocks;
   uint32_t dirtyBlocks = 0;
   uint64_t commits = 0;
 };
 
+constexpr int kPfsMountRefuseErrors = 4;  // mount flag: refuse a volume with an error recorded
+
 // Mount: checks the superblock against the partition set, replays a pending journal
 // before any other metadata is read (in memory only on a read-only mount), formats the
 // bitmaps of sub-partitions added since the last mount and loads the bitmaps.
 // 0, -5 for a volume that is not there or damaged, -5 on an I/O error.
-int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume);
+int PfsMount(const PfsBlockDevice& device, bool readOnly, PfsVolume* volume, int flags = 0);
 // Commits what is pending; the volume stays usable.
 int PfsSync(PfsVolume& volume);
 
@@ -69,7 +77,8 @@ void PfsMarkDirty(PfsVolume& volume, PfsBlock* block);
 // Reads an inode (SEGD) or continuation (SEGI) at the start of a zone and checks its
 // magic, checksum and extent range; null and -5 when it does not hold.
 PfsBlock* PfsGetDescriptor(PfsVolume& volume, const PfsExtent& at, uint32_t magic, int* error);
-// Records in the superblock that a damaged structure was met (the check reports it).
+// Records that a damaged structure or an I/O error was met: the status bit in the
+// superblock (the check reports it) and the partition driver's damage mark.
 void PfsNoteDamage(PfsVolume& volume);
 
 // The journal: seals dirty descriptors, writes their copies to the log, the header with
@@ -88,9 +97,13 @@ void PfsEmptyLogHeader(uint8_t* header);
 // Zones.
 inline uint32_t PfsZoneSector(const PfsVolume& volume, uint32_t zone) { return zone * volume.spz; }
 inline uint32_t PfsZoneSize(const PfsVolume& volume) { return volume.super.zoneSize; }
-// Whether the extent names zones a file may hold: inside its part, past the main
-// partition's reserved area and superblock zone, never a sub's header zone.
+// Whether the extent names zones a file may hold: inside its part and past the
+// structures of the volume itself.
 bool PfsExtentInside(const PfsVolume& volume, const PfsExtent& extent);
+
+// The zone counts of the parts and where their usable zones start (past the main
+// partition's reserved area, superblock, bitmap and log; past a sub's header and bitmap).
+void PfsSetPartLimits(PfsVolume& volume);
 
 // Bitmaps.
 int PfsLoadBitmaps(PfsVolume& volume);
@@ -102,6 +115,8 @@ uint64_t PfsTotalZones(const PfsVolume& volume);
 // longest free run shorter than that, when `longest`) starting at or after `from`.
 // Marks nothing. False when none.
 bool PfsFindRun(const PfsVolume& volume, uint32_t part, uint32_t from, uint32_t length, PfsExtent* run);
+// How many free zones follow on from `zone` (itself included), at most `limit`.
+uint32_t PfsFreeRunAt(const PfsVolume& volume, uint32_t part, uint32_t zone, uint32_t limit);
 // Takes zones: a run of up to `wanted` zones, searched from (part, from) to the part's
 // end with halving lengths, then in the other parts, then from the part's start. The
 // run is marked used. -28 when the volume is full.

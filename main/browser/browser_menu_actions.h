@@ -3,8 +3,8 @@
 // of these functions with the browser state; each works on the highlighted entry or the
 // marked ones (state.list, state.cursor, state.marks), the clipboard and the current
 // folder (state.path), reports its result with SetBrowserMessage and calls
-// RequestRefresh when the folder changed. The default bodies in browser_menu_actions.cpp
-// only say that the operation is not available; the file operations replace them.
+// RequestRefresh when the folder changed. The file operations implement them in
+// browser_menu_actions.cpp.
 #pragma once
 
 #include "main/browser/browser_state.h"

@@ -37,6 +37,9 @@ struct EntrySortTest : ::testing::Test {
 TEST_F(EntrySortTest, FoldersThenProgramsThenNamesWithoutCase) {
   EXPECT_EQ(Sorted({Entry("B.txt", false), Entry("a.ELF", false), Entry("z", true), Entry("A", true)}),
             (std::vector<std::string>{"A", "z", "a.ELF", "B.txt"}));
+  // Programs (any letter case of the extension) before other files, whatever their names.
+  EXPECT_EQ(Sorted({Entry("a.txt", false), Entry("Z.ELF", false), Entry("y.elf", false), Entry("ELF", false)}),
+            (std::vector<std::string>{"y.elf", "Z.ELF", "a.txt", "ELF"}));
   // Only a-z fold ("a" compares as "A", 0x41), so "_" (0x5F) comes after every letter;
   // bytes above 127 come last.
   EXPECT_EQ(Sorted({Entry("\xE9", false), Entry("_x", false), Entry("ax", false), Entry("AB", false)}),

@@ -15,11 +15,14 @@
 #include "main/browser/device_io.h"
 #include "main/browser/device_listers.h"
 #include "main/browser/partition_list.h"
+#include "main/launch/launch_path.h"
 #include "main/platform/fileio.h"
 #include "main/platform/filexio.h"
 #include "iop/platform/iomanx.h"
 #include "main/startup/timer.h"
+#include "console/disc_standin.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/iso_image.h"
 
 namespace {
 
@@ -238,6 +241,36 @@ TEST_F(FileListTest, BadInputStaysInsideTheList) {
   Write("mass/ODD/" + highName, "");
   EXPECT_EQ(List("mass:/ODD/"), (Names{"..", highName, longName}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(list[2].stats.EntryName), 32), longName.substr(0, 32));
+}
+
+TEST_F(FileListTest, DiscListedOnlyWhenItIsAPlayStationDisc) {
+  temp.Write("iso/SYSTEM.CNF", "BOOT2 = cdrom0:\\GAME.ELF;1\r\n");
+  temp.Write("iso/GAME.ELF", std::string(3000, 'g'));
+  temp.Write("iso/DATA/X.BIN", "x");
+  ASSERT_TRUE(MakeIsoImage(temp / "iso", temp / "game.iso"));
+  ASSERT_EQ(DiscInsert(temp / "game.iso"), 0);
+  EXPECT_EQ(List("cdfs:/"), (Names{"..", "DATA", "GAME.ELF", "SYSTEM.CNF"}));
+  EXPECT_EQ(list[2].stats.FileSizeByte, 3000u);
+  EXPECT_TRUE(listing.sizesValid);
+  EXPECT_FALSE(listing.timesValid);  // the disc gives no times
+  EXPECT_EQ(List("cdfs:/DATA/"), (Names{"..", "X.BIN"}));
+  // A video DVD (or no disc) lists nothing.
+  temp.Write("dvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+  ASSERT_TRUE(MakeIsoImage(temp / "dvd", temp / "dvd.iso"));
+  ASSERT_EQ(DiscInsert(temp / "dvd.iso"), 0);
+  EXPECT_EQ(List("cdfs:/"), (Names{".."}));
+  DiscEject();
+  EXPECT_EQ(List("cdfs:/"), (Names{".."}));
+}
+
+TEST_F(FileListTest, LaunchingFromTheHostRunsTheBrowsersHostCheck) {
+  Write("host/elflist.txt", "X.ELF\n");
+  ASSERT_FALSE(listing.hostProbed);
+  LaunchPath("host:/MISSING.ELF");
+  EXPECT_STREQ(statusMessage, "This file isn't an ELF: host:MISSING.ELF.");
+  EXPECT_TRUE(listing.hostProbed);
+  EXPECT_TRUE(listing.hostProgramList);
+  EXPECT_TRUE(moduleFlags.hostDriver);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(PictureViewerTest, ThumbnailsOfAFolder) {
 TEST_F(PictureViewerTest, ViewTurnsAndZoomsThePicture) {
   // Down to A.JPG, OK: fitted inside the frame (aspect 2 + 0.0952: 608 x 290 from y 86).
   const std::string view = std::string(kIntoPics) + "tap Down\nwait 50\ntap Circle\nwait 300\n";
-  RunViewer(view + "shot a.png\n");
+  RunViewer(view);
   EXPECT_TRUE(Near(Pixel(100, 230), kRed)) << std::hex << Pixel(100, 230);
   EXPECT_TRUE(Near(Pixel(540, 230), kBlue));
   EXPECT_NE(Texts().find("Jpg Viewer  Picture: A.JPG  Size: 200*100 |"), std::string::npos) << Texts();

@@ -75,3 +75,18 @@ inline std::string PfsPattern(size_t size, uint32_t seed = 1) {
   }
   return bytes;
 }
+
+// Fills the volume with files of `holeSize` zones each (inode and data) in the folder
+// /f and removes every second one, so that only holes of that size are left.
+inline void PfsFragment(PfsVolumeFixture& v, uint32_t holeSize) {
+  ASSERT_EQ(PfsMakeDir(*v.volume, "/f", 0777), 0);
+  const std::string bytes(holeSize > 1 ? (holeSize - 1) * PfsZoneSize(*v.volume) : 0, 'f');
+  int count = 0;
+  while (PfsFreeZones(*v.volume) >= holeSize) {
+    const int rc = v.Put("/f/" + std::to_string(count), bytes);
+    if (rc == -IO_ENOSPC) break;  // the folder itself needed a zone
+    ASSERT_EQ(rc, 0);
+    ++count;
+  }
+  for (int i = 0; i < count; i += 2) ASSERT_EQ(PfsRemoveFile(*v.volume, "/f/" + std::to_string(i)), 0);
+}
