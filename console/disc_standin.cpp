@@ -68,11 +68,39 @@ std::string WithoutVersion(std::string name) {
   return name;
 }
 
-// The entries of a folder of the disc (its path as the disc spells it, ending in '/').
+// libiso9660 reads a whole folder into one buffer of the size the folder's record gives,
+// and does so for every folder on the way to it: a damaged record could ask for
+// gigabytes. Folders larger than this (some 300,000 entries) are taken as damaged.
+constexpr uint32_t kLargestFolderBytes = 16u << 20;
+
+// Whether the folder (as the disc spells it, ending in '/') and every folder on the way
+// to it, from the root, lie inside the disc and within kLargestFolderBytes, so that
+// reading it stays bounded. Each level is checked before the next one is looked up,
+// since looking a folder up reads its parent.
+bool FolderSizeSound(const std::string& folder) {
+#ifdef KESTREL_HAVE_ISO9660
+  if (drive.iso == nullptr) return false;
+  for (size_t end = folder.find('/'); end != std::string::npos; end = folder.find('/', end + 1)) {
+    iso9660_stat_t* stat = iso9660_ifs_stat(drive.iso, folder.substr(0, end + 1).c_str());
+    const bool sound = stat != nullptr && stat->size <= kLargestFolderBytes &&
+                       static_cast<uint64_t>(static_cast<uint32_t>(stat->lsn)) +
+                               (stat->size + kSector - 1) / kSector <= drive.sectors;
+    if (stat != nullptr) iso9660_stat_free(stat);
+    if (!sound) return false;
+  }
+  return true;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
+// The entries of a folder of the disc (its path as the disc spells it, ending in '/');
+// none when its size is not sound.
 std::vector<Entry> ListFolder(const std::string& folder) {
   std::vector<Entry> entries;
 #ifdef KESTREL_HAVE_ISO9660
-  if (drive.iso == nullptr) return entries;
+  if (drive.iso == nullptr || !FolderSizeSound(folder)) return entries;
   CdioList_t* list = iso9660_ifs_readdir(drive.iso, folder.c_str());
   if (list == nullptr) return entries;
   for (CdioListNode_t* node = _cdio_list_begin(list); node != nullptr;
@@ -250,6 +278,7 @@ int DiscDopen(iop_file_t* file, const char* name) {
   std::string spelled;
   if (!FindEntry(name == nullptr ? "" : name, &entry, &spelled)) return -IO_ENOENT;
   if (!entry.folder) return -IO_ENOTDIR;
+  if (!FolderSizeSound(spelled)) return -IO_EIO;  // a damaged folder record
   file->privdata = new OpenFile{entry, 0, drive.generation, ListFolder(spelled), 0};
   return 0;
 }

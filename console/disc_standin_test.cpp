@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "console/iop_model.h"
 #include "main/platform/fileio.h"
 #include "main/platform/filexio.h"
@@ -102,6 +105,29 @@ TEST_F(DiscStandinTest, SectorReadsStayInsideTheDisc) {
   EXPECT_EQ(DiscReadSectors(1u << 30, 1, sector), -1);
   DiscEject();
   EXPECT_EQ(DiscReadSectors(14, 1, sector), -1);
+}
+
+TEST_F(DiscStandinTest, AFolderRecordClaimingGigabytesIsRefusedUnread) {
+  const std::string image = Image("huge", {{"SYSTEM.CNF", "BOOT2 = cdrom0:\\A.ELF;1\r\n"}, {"DATA/X.TXT", "x"}});
+  // The root folder's record of DATA: name length 4 at offset 32, the name at 33; its size
+  // (both byte orders, at offsets 10 and 14) becomes 0xF1000000 bytes.
+  std::ifstream in(image, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t name = bytes.find(std::string("\x04" "DATA", 5), 16 * 2048);
+  ASSERT_NE(name, std::string::npos);
+  const long record = static_cast<long>(name) - 32;
+  PatchImage(image, record + 10, std::string("\x00\x00\x00\xF1\xF1\x00\x00\x00", 8));
+  DiscInsert(image);
+  const auto driver = MakeIopModuleImage("CDVD Filedriver");
+  int result = 0;
+  ASSERT_GT(IopStartModuleImage(driver.data(), static_cast<unsigned>(driver.size()), 0, nullptr, &result), 0);
+  EXPECT_EQ(fileXioDopen("cdfs:/DATA"), -IO_EIO);
+  EXPECT_LT(fileXioOpen("cdfs:/DATA/X.TXT", FIO_O_RDONLY), 0);
+  // The rest of the disc still reads.
+  const int root = fileXioDopen("cdfs:/");
+  ASSERT_GE(root, 0);
+  fileXioDclose(root);
+  EXPECT_EQ(ReadFio("cdrom0:\\SYSTEM.CNF;1"), "BOOT2 = cdrom0:\\A.ELF;1\r\n");
 }
 
 }  // namespace
