@@ -9,7 +9,7 @@
 
 #include "console/clock.h"
 #include "console/console_model.h"
-#include "console/timer_standin.h"
+#include "console/ee/timer_standin.h"
 #include "main/browser/browser_draw.h"
 #include "main/browser/browser_navigation.h"
 #include "main/browser/device_io.h"

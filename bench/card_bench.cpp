@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console/host_folder_device.h"
-#include "console/iop_model.h"
+#include "console/devices/host_folder_device.h"
+#include "console/iop/iop_model.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/platform/filexio.h"
 

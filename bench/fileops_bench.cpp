@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "console/console_model.h"
-#include "console/gs_standin.h"
-#include "console/iop_model.h"
+#include "console/devices/gs_standin.h"
+#include "console/iop/iop_model.h"
 #include "main/browser/device_io.h"
 #include "main/browser/dialogs.h"
 #include "main/browser/entry_listing.h"

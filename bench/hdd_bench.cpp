@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/iomanx.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/platform/iomanx.h"

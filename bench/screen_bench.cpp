@@ -8,8 +8,8 @@
 
 #include "console/clock.h"
 #include "console/console_model.h"
-#include "console/gs_standin.h"
-#include "console/timer_standin.h"
+#include "console/devices/gs_standin.h"
+#include "console/ee/timer_standin.h"
 #include "main/config/settings.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"

@@ -11,8 +11,8 @@
 
 #include "console/clock.h"
 #include "console/console_model.h"
-#include "console/iop_model.h"
-#include "console/timer_standin.h"
+#include "console/iop/iop_model.h"
+#include "console/ee/timer_standin.h"
 #include "main/display/resample.h"
 #include "main/display/screen.h"
 #include "main/startup/modules.h"

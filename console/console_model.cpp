@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/clock.h"
-#include "console/disc_standin.h"
-#include "console/iop_model.h"
-#include "console/mc_service.h"
-#include "console/ata_disk.h"
+#include "console/devices/disc_standin.h"
+#include "console/iop/iop_model.h"
+#include "console/devices/mc_service.h"
+#include "console/devices/ata_disk.h"
 #include "main/platform/sifrpc.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/elf_loader_model.h"
-#include "console/host_folder_device.h"
-#include "console/standin_modules.h"
+#include "console/iop/elf_loader_model.h"
+#include "console/devices/host_folder_device.h"
+#include "console/iop/standin_modules.h"
 
 std::vector<std::string> SplitCommandLine(const std::string& command) {
   std::vector<std::string> words;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "console/ee_memory.h"
+#include "console/ee/ee_memory.h"
 #include "loader/loader_image.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/elf_builder.h"

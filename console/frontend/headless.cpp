@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "console/clock.h"
-#include "console/disc_standin.h"
+#include "console/devices/disc_standin.h"
 #include "console/frontend/program_run.h"
-#include "console/gs_standin.h"
-#include "console/kbd_standin.h"
-#include "console/pad_standin.h"
+#include "console/devices/gs_standin.h"
+#include "console/devices/kbd_standin.h"
+#include "console/devices/pad_standin.h"
 #include "main/platform/libpad.h"
 
 namespace {

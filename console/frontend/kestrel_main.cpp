@@ -15,7 +15,7 @@
 #ifdef KESTREL_WINDOW_PROGRAM
 #include "console/frontend/window.h"
 #endif
-#include "console/iop_model.h"
+#include "console/iop/iop_model.h"
 #include "main/config/settings.h"
 #include "main/data/version.h"
 #include "main/startup/startup.h"

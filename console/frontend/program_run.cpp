@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "console/gs_standin.h"
-#include "console/kbd_standin.h"
-#include "console/pad_standin.h"
-#include "console/timer_standin.h"
+#include "console/devices/gs_standin.h"
+#include "console/devices/kbd_standin.h"
+#include "console/devices/pad_standin.h"
+#include "console/ee/timer_standin.h"
 #include "main/startup/startup.h"
 
 namespace {

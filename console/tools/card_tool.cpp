@@ -6,19 +6,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/frontend/subcommands.h"
-#include "console/host_folder_device.h"
-#include "console/host_errors.h"
-#include "console/iop_model.h"
+#include "console/devices/host_folder_device.h"
+#include "console/devices/host_errors.h"
+#include "console/iop/iop_model.h"
+#include "console/tools/card_memory_image.h"
+#include "console/tools/card_names.h"
+#include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/browser/copy_entry.h"
@@ -38,13 +44,15 @@ constexpr int kNewImageBytes = 8650752;       // 8 MiB with spare areas
 constexpr int kNewPlainImageBytes = 8388608;  // 8 MiB without
 // The name a put over an existing file writes the new contents under first.
 constexpr const char* kPutScratchName = "kestrel-put.tmp";
+constexpr long long kCardClusterBytes = 1024;
 
 const char kHelp[] =
     "Usage: kestrel card IMAGE COMMAND [ARGS]\n"
     "\n"
     "Manages a PS2 memory-card image (8,650,752 bytes with spare areas, 8,388,608\n"
     "without) through the card-image device. Paths inside the card start at its root\n"
-    "(\"/\" or nothing); names hold at most 32 characters.\n"
+    "(\"/\" or nothing). A name holds at most 32 characters, all printable ASCII (the\n"
+    "console's browser shows no others); other names are refused with the reason.\n"
     "\n"
     "Commands:\n"
     "  format [--no-ecc] [--force]\n"
@@ -54,13 +62,24 @@ const char kHelp[] =
     "  ls [PATH]              list a folder (default the root), one entry per line,\n"
     "                         tab-separated: d or f, mode word 0xNNNN, size in bytes,\n"
     "                         created, modified (YYYY-MM-DD HH:MM:SS), name;\n"
-    "                         \".\" and \"..\" are left out\n"
+    "                         \".\" and \"..\" are left out. The card keeps Japan time;\n"
+    "                         the times are shown in the host's time zone (TZ)\n"
     "  tree                   every file and folder, one full path per line\n"
     "                         (folders end in \"/\")\n"
-    "  get PATH [LOCALFILE]   copy a file out of the card (default: its name, here)\n"
-    "  put LOCALFILE PATH     copy a file into the card (into PATH when it is a folder)\n"
-    "  mkdir PATH             make a folder\n"
-    "  rm PATH                delete a file\n"
+    "  get [-r] [--force] PATH... [LOCAL]\n"
+    "                         copy files out of the card: one to LOCAL (default: its\n"
+    "                         name, here), or into LOCAL when it is a folder; several\n"
+    "                         into the folder LOCAL; -r copies folders with their\n"
+    "                         contents; an existing local file is replaced only with\n"
+    "                         --force\n"
+    "  put [-r] LOCAL... PATH copy local files into the card: one to PATH (into PATH\n"
+    "                         when it is a folder), several into the folder PATH; -r\n"
+    "                         copies local folders with their contents, making the\n"
+    "                         folders on the card; nothing is written when the whole\n"
+    "                         batch does not fit\n"
+    "  mkdir [-p] PATH...     make folders (-p: with missing parents, and an existing\n"
+    "                         folder is no error)\n"
+    "  rm [-r] PATH...        delete files (-r: folders too, with their contents)\n"
     "  rmdir PATH             delete an empty folder\n"
     "  mv PATH NEWNAME        give an entry a new name in its folder\n"
     "  df                     free bytes\n"
@@ -79,10 +98,13 @@ const char kHelp[] =
     "                         icon.icn (TEXT drawn on the icon, new lines break it)\n"
     "                         into FOLDER, replacing those two files\n"
     "  check                  verify the structure (superblock, FAT chains, cross-linked\n"
-    "                         and lost clusters, folder entry counts) without changing\n"
-    "                         the image; one problem per line, exit 0 only when clean\n"
+    "                         and lost clusters, folder entry counts) and, on an image\n"
+    "                         with spare areas, every page's error-correction codes\n"
+    "                         (saying which a single-bit correction would repair),\n"
+    "                         without changing the image; one problem per line\n"
     "\n"
-    "Exit status: 0 success, 1 failure (the message says what went wrong), 2 usage.\n";
+    "Exit status: 0 success (check: a clean card), 1 failure (the message says what\n"
+    "went wrong; check: problems found), 2 wrong command or arguments.\n";
 
 int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int Fail(const char* format, ...) {
@@ -114,10 +136,23 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+// The card keeps its stamps in Japan time (UTC+9); they are shown in the host's own
+// time zone (TZ), as other programs show file times.
+constexpr int kCardZoneSeconds = 9 * 3600;
 std::string Stamp(const uint8_t t[8]) {
+  std::tm card{};
+  card.tm_year = (t[6] | (t[7] << 8)) - 1900;
+  card.tm_mon = t[5] - 1;
+  card.tm_mday = t[4];
+  card.tm_hour = t[3];
+  card.tm_min = t[2];
+  card.tm_sec = t[1];
+  const std::time_t instant = timegm(&card) - kCardZoneSeconds;
+  std::tm local{};
   char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t[6] | (t[7] << 8), t[5], t[4],
-                t[3], t[2], t[1]);
+  if (localtime_r(&instant, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
+    return "(no valid time)";
   return text;
 }
 
@@ -183,10 +218,20 @@ int Tree(const std::string& folder, int depth) {
   return rc;
 }
 
-int Get(const std::string& path, const std::string& local) {
+int Get(const std::string& path, const std::string& localTarget, bool force) {
   iox_stat_t stat;
-  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0 || IsFolder(stat))
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0)
     return Fail("get: %s: no such file on the card", path.c_str());
+  if (IsFolder(stat)) return Fail("get: %s: is a folder (get -r copies folders)", path.c_str());
+  // Into a local folder as put does into a card folder; an existing file only with --force.
+  std::error_code error;
+  const std::string local = std::filesystem::is_directory(localTarget, error)
+                                ? localTarget + (localTarget.back() == '/' ? "" : "/") + BaseName(path)
+                                : localTarget;
+  if (std::filesystem::is_directory(local, error))
+    return Fail("get: %s: a local folder of that name is in the way", local.c_str());
+  if (!force && std::filesystem::exists(std::filesystem::symlink_status(local, error)))
+    return Fail("get: %s: the local file exists; add --force to replace it", local.c_str());
   const int fd = fileXioOpen(CardPath(path).c_str(), FIO_O_RDONLY);
   if (fd < 0) return Fail("get: %s: no such file on the card", path.c_str());
   // The copy goes to a file of its own and takes the target name only when complete.
@@ -221,7 +266,22 @@ int Get(const std::string& path, const std::string& local) {
 // Frees the clusters of deleted entries for good.
 int Clean() { return fileXioDevctl("vmc0:", kVmcDevctlClean, nullptr, 0, nullptr, 0) < 0 ? 1 : 0; }
 
-int Put(const std::string& local, const std::string& path) {
+// The free bytes a run of puts has left, counted down as they write so that a batch
+// does not count the free clusters again for every file; -1 until counted.
+struct PutRoom {
+  long long freeBytes = -1;
+};
+
+long long FreeBytes(PutRoom* room) {
+  if (room->freeBytes >= 0) return room->freeBytes;
+  const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  room->freeBytes = bytes < 0 ? 0 : bytes;
+  return room->freeBytes;
+}
+
+// `fresh`: the caller knows PATH is a new entry in an existing folder (a batch writing
+// into a folder it made), so the looks for a folder or a file of that name are skipped.
+int Put(const std::string& local, const std::string& path, PutRoom* room, bool fresh = false) {
   std::FILE* in = std::fopen(local.c_str(), "rb");
   if (in == nullptr) return Fail("put: %s: cannot open the local file", local.c_str());
   std::vector<char> bytes;
@@ -233,16 +293,16 @@ int Put(const std::string& local, const std::string& path) {
   if (!readOk) return Fail("put: %s: cannot read the local file", local.c_str());
   std::string target = path;
   iox_stat_t stat;
-  if (path.empty() || path.back() == '/' ||
-      (fileXioGetStat(CardPath(path).c_str(), &stat) == 0 && IsFolder(stat)))
+  if (!fresh && (path.empty() || path.back() == '/' ||
+                 (fileXioGetStat(CardPath(path).c_str(), &stat) == 0 && IsFolder(stat))))
     target = (path.empty() || path.back() == '/' ? path : path + "/") + BaseName(local);
-  if (BaseName(target).size() > 32)
-    return Fail("put: %s: the name is longer than 32 characters", BaseName(target).c_str());
+  const std::string nameProblem = CardNameProblem(BaseName(target));
+  if (!nameProblem.empty()) return Fail("put: %s: %s", target.c_str(), nameProblem.c_str());
   if (bytes.size() > INT_MAX) return Fail("put: %s: the file is too large", local.c_str());
   // The new contents go to a file of their own first: a file that is replaced keeps its
   // contents until the new ones are whole, so the card needs room for both for a while.
   // The new entry grows its folder by a cluster when the last one is full (two entries).
-  const bool replacing = fileXioGetStat(CardPath(target).c_str(), &stat) == 0;
+  const bool replacing = !fresh && fileXioGetStat(CardPath(target).c_str(), &stat) == 0;
   if (replacing && IsFolder(stat)) return Fail("put: %s: is a folder", target.c_str());
   const size_t slash = target.find_last_of('/');
   const std::string parent = slash == std::string::npos ? "/" : target.substr(0, slash + 1);
@@ -250,9 +310,9 @@ int Put(const std::string& local, const std::string& path) {
   if (replacing && fileXioGetStat(CardPath(written).c_str(), &stat) == 0) {
     fileXioRemove(CardPath(written).c_str());  // left by a put that was cut short
     Clean();
+    room->freeBytes = -1;
   }
-  const int freeBytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
-  const long long have = freeBytes < 0 ? 0 : freeBytes;
+  const long long have = FreeBytes(room);
   long long need = (static_cast<long long>(bytes.size()) + 1023) / 1024 * 1024;
   if (fileXioGetStat(CardPath(parent).c_str(), &stat) == 0 && IsFolder(stat) && stat.size % 2 == 0)
     need += 1024;
@@ -263,6 +323,7 @@ int Put(const std::string& local, const std::string& path) {
   auto undo = [&]() {  // no half-made entry stays behind
     fileXioRemove(CardPath(written).c_str());
     Clean();
+    room->freeBytes = -1;
   };
   const int fd = fileXioOpen(CardPath(written).c_str(), FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
   if (fd < 0) return Fail("put: %s: cannot create the file (is its folder there?)", target.c_str());
@@ -279,29 +340,218 @@ int Put(const std::string& local, const std::string& path) {
       undo();
       return Fail("put: %s: cannot switch to the new contents; the old file is kept", target.c_str());
     }
+    room->freeBytes = -1;  // the old contents' clusters come free
     return Clean();
   }
+  room->freeBytes = have - need;
   return 0;
 }
 
-int Mkdir(const std::string& path) {
+// The folder holding a card path ("/" for an entry of the root).
+std::string ParentOf(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? "/" : trimmed.substr(0, slash);
+}
+
+// A card path and a name joined with one "/".
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+int Mkdir(const std::string& path, bool parents) {
   iox_stat_t stat;
-  if (fileXioGetStat(CardPath(path).c_str(), &stat) == 0)
+  if (fileXioGetStat(CardPath(path).c_str(), &stat) == 0) {
+    if (parents && IsFolder(stat)) return 0;
     return Fail("mkdir: %s: already exists", path.c_str());
-  if (BaseName(path).size() > 32)
-    return Fail("mkdir: %s: the name is longer than 32 characters", path.c_str());
+  }
+  const std::string nameProblem = CardNameProblem(BaseName(path));
+  if (!nameProblem.empty()) return Fail("mkdir: %s: %s", path.c_str(), nameProblem.c_str());
+  const std::string parent = ParentOf(path);
+  if (parents && parent != "/" && Mkdir(parent, true) != 0) return 1;
   if (fileXioMkdir(CardPath(path).c_str()) < 0)
     return Fail("mkdir: %s: cannot make the folder (is its parent there, is the card full?)",
                 path.c_str());
   return 0;
 }
 
-int Rm(const std::string& path) {
+// Deletes a folder's files and folders, then the folder; the clusters come free with
+// the caller's Clean.
+int RemoveTree(const std::string& folder) {
+  std::vector<Listed> entries;
+  if (ListFolder(CardPath(folder), &entries) < 0) return Fail("rm: %s: cannot read the folder", folder.c_str());
+  for (const Listed& e : entries) {
+    const std::string path = Join(folder, e.name);
+    if (IsFolder(e.stat) ? RemoveTree(path) != 0 : fileXioRemove(CardPath(path).c_str()) < 0)
+      return IsFolder(e.stat) ? 1 : Fail("rm: %s: cannot delete", path.c_str());
+  }
+  if (fileXioRmdir(CardPath(folder).c_str()) < 0) return Fail("rm: %s: cannot delete the folder", folder.c_str());
+  return 0;
+}
+
+int Rm(const std::string& path, bool recursive) {
   iox_stat_t stat;
   if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0) return Fail("rm: %s: no such file", path.c_str());
-  if (IsFolder(stat)) return Fail("rm: %s: is a folder (use rmdir)", path.c_str());
+  if (IsFolder(stat) && !recursive) return Fail("rm: %s: is a folder (use rmdir, or rm -r for its contents too)", path.c_str());
+  if (path.find_first_not_of('/') == std::string::npos)
+    return Fail("rm: %s: the root folder cannot be removed (rm -r /NAME removes one folder)", path.c_str());
+  if (IsFolder(stat)) {
+    const int rc = RemoveTree(path);
+    return Clean() != 0 ? 1 : rc;
+  }
   if (fileXioRemove(CardPath(path).c_str()) < 0) return Fail("rm: %s: cannot delete", path.c_str());
   return Clean();
+}
+
+// One entry a put writes: a local file or folder and where it goes on the card.
+struct PutItem {
+  std::string local;
+  std::string card;
+  bool folder;
+  long long bytes;
+  bool fresh;  // inside a folder the batch makes: nothing of that name is there yet
+};
+
+// Lists what copying `local` to the card path `card` writes, folders before their
+// contents; 0, or 1 after saying why it cannot be copied.
+int PlanPut(const std::string& local, const std::string& card, bool recursive, bool fresh,
+            std::vector<PutItem>* items) {
+  const std::string nameProblem = CardNameProblem(BaseName(card));
+  if (!nameProblem.empty()) return Fail("put: %s: %s", card.c_str(), nameProblem.c_str());
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(local, error);
+  if (std::filesystem::is_regular_file(status)) {
+    const uintmax_t bytes = std::filesystem::file_size(local, error);
+    if (error) return Fail("put: %s: cannot open the local file", local.c_str());
+    items->push_back({local, card, false, static_cast<long long>(bytes), fresh});
+    return 0;
+  }
+  if (!std::filesystem::is_directory(status)) return Fail("put: %s: cannot open the local file", local.c_str());
+  if (!recursive) return Fail("put: %s: is a folder (put -r copies folders)", local.c_str());
+  iox_stat_t stat;
+  const bool made = fresh || fileXioGetStat(CardPath(card).c_str(), &stat) < 0;
+  items->push_back({local, card, true, 0, fresh});
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(local, error))
+    names.push_back(entry.path().filename().string());
+  if (error) return Fail("put: %s: cannot read the local folder", local.c_str());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names)
+    if (PlanPut(Join(local, name), Join(card, name), true, made, items) != 0) return 1;
+  return 0;
+}
+
+// The bytes the planned entries take beyond what the card holds now: their clusters,
+// and the clusters their folders grow by (two entries a cluster, "." and ".." in each
+// new folder). A file that is replaced is counted whole.
+long long PlannedBytes(const std::vector<PutItem>& items) {
+  struct Folder {
+    std::string path;
+    long long entries;
+    long long added;
+  };
+  std::vector<Folder> folders;
+  auto folderOf = [&](const std::string& path) -> Folder& {
+    for (Folder& f : folders)
+      if (f.path == path) return f;
+    iox_stat_t stat;
+    const bool there = fileXioGetStat(CardPath(path).c_str(), &stat) == 0 && IsFolder(stat);
+    folders.push_back({path, there ? static_cast<long long>(stat.size) : 0, there ? 0 : 2});
+    return folders.back();
+  };
+  long long bytes = 0;
+  for (const PutItem& item : items) {
+    iox_stat_t stat;
+    const bool there = !item.fresh && fileXioGetStat(CardPath(item.card).c_str(), &stat) == 0;
+    if (item.folder) folderOf(item.card);
+    else bytes += (item.bytes + kCardClusterBytes - 1) / kCardClusterBytes * kCardClusterBytes;
+    if (!there) ++folderOf(ParentOf(item.card)).added;
+  }
+  for (const Folder& f : folders)
+    bytes += ((f.entries + f.added + 1) / 2 - (f.entries + 1) / 2) * kCardClusterBytes;
+  return bytes;
+}
+
+// `put [-r] LOCAL... PATH`: one source goes to PATH or into it when PATH is a folder;
+// several go into the folder PATH. Everything is planned and the room checked before
+// the first write, so a batch that does not fit writes nothing.
+int PutAll(const std::vector<std::string>& sources, const std::string& destination, bool recursive) {
+  iox_stat_t stat;
+  const bool intoFolder = destination.empty() || destination.back() == '/' ||
+                          (fileXioGetStat(CardPath(destination).c_str(), &stat) == 0 && IsFolder(stat));
+  if (sources.size() > 1 && !intoFolder)
+    return Fail("put: %s: several files go into a folder; no such folder on the card", destination.c_str());
+  std::vector<PutItem> items;
+  for (const std::string& source : sources) {
+    std::error_code error;
+    const bool folderSource = std::filesystem::is_directory(source, error);
+    // A folder put into an existing folder goes inside it, as cp -r does.
+    const std::string name = BaseName(std::filesystem::path(source).lexically_normal().string());
+    const std::string target = intoFolder ? Join(destination, name) : destination;
+    if (folderSource && intoFolder && (name == "." || name == ".." || name == "/"))
+      return Fail("put: %s: name the folder itself, not \".\" or \"..\"", source.c_str());
+    if (PlanPut(source, target, recursive, false, &items) != 0) return 1;
+  }
+  PutRoom room;
+  const long long need = PlannedBytes(items);
+  if (items.size() > 1 && need > FreeBytes(&room))
+    return Fail("put: not enough free space on the card for these %zu entries (%lld bytes needed, %lld "
+                "free); nothing copied", items.size(), need, FreeBytes(&room));
+  for (const PutItem& item : items) {
+    if (item.folder) {
+      if (item.fresh ? fileXioMkdir(CardPath(item.card).c_str()) < 0 && Mkdir(item.card, true) != 0
+                     : Mkdir(item.card, true) != 0)
+        return 1;
+      room.freeBytes = -1;
+    } else if (Put(item.local, item.card, &room, item.fresh) != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Copies a card folder to the local path `local`, made when missing.
+int GetTree(const std::string& folder, const std::string& local, bool force) {
+  std::error_code error;
+  std::filesystem::create_directory(local, error);
+  if (error || !std::filesystem::is_directory(local, error))
+    return Fail("get: %s: cannot make the local folder", local.c_str());
+  std::vector<Listed> entries;
+  if (ListFolder(CardPath(folder), &entries) < 0) return Fail("get: %s: cannot read the folder", folder.c_str());
+  for (const Listed& e : entries) {
+    const std::string path = Join(folder, e.name);
+    const std::string into = Join(local, e.name);
+    if ((IsFolder(e.stat) ? GetTree(path, into, force) : Get(path, into, force)) != 0) return 1;
+  }
+  return 0;
+}
+
+// `get [-r] [--force] PATH... [LOCAL]`: one card path goes to LOCAL (default: here),
+// several into the local folder LOCAL.
+int GetAll(std::vector<std::string> paths, bool recursive, bool force) {
+  std::string local = ".";
+  if (paths.size() > 1) {
+    local = paths.back();
+    paths.pop_back();
+  }
+  std::error_code error;
+  const bool intoFolder = std::filesystem::is_directory(local, error);
+  if (paths.size() > 1 && !intoFolder)
+    return Fail("get: %s: several files go into a folder; no such local folder", local.c_str());
+  for (const std::string& path : paths) {
+    iox_stat_t stat;
+    const bool folder = fileXioGetStat(CardPath(path).c_str(), &stat) == 0 && IsFolder(stat);
+    if (!folder) {
+      if (Get(path, local, force) != 0) return 1;
+      continue;
+    }
+    if (!recursive) return Fail("get: %s: is a folder (get -r copies folders)", path.c_str());
+    const std::string name = BaseName(path);
+    const std::string target = intoFolder ? Join(local, name.empty() ? "card" : name) : local;
+    if (GetTree(path, target, force) != 0) return 1;
+  }
+  return 0;
 }
 
 int Rmdir(const std::string& path) {
@@ -316,8 +566,8 @@ int Rmdir(const std::string& path) {
 }
 
 int Mv(const std::string& path, const std::string& newName) {
-  if (newName.empty() || newName.find('/') != std::string::npos || newName.size() > 32)
-    return Fail("mv: %s: a new name is one name of at most 32 characters", newName.c_str());
+  const std::string nameProblem = CardNameProblem(newName);
+  if (!nameProblem.empty()) return Fail("mv: %s: %s", newName.c_str(), nameProblem.c_str());
   iox_stat_t stat;
   if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0) return Fail("mv: %s: no such entry", path.c_str());
   if (fileXioRename(CardPath(path).c_str(), newName.c_str()) < 0)
@@ -332,7 +582,7 @@ int Df() {
   return 0;
 }
 
-int Check() {
+int Check(const std::string& imagePath) {
   std::vector<char> report(1 << 20);
   const int problems = fileXioDevctl("vmc0:", kVmcDevctlCheck, nullptr, 0, report.data(),
                                      static_cast<unsigned>(report.size()));
@@ -342,7 +592,12 @@ int Check() {
     return 1;
   }
   std::fputs(report.data(), stdout);
-  return problems == 0 ? 0 : 1;
+  // The driver never reads the spare areas: their codes are checked here, on the file.
+  std::string spare;
+  const int mismatched = CheckSpareCodes(imagePath, &spare);
+  if (mismatched < 0) std::printf("spare codes: the image cannot be read\n");
+  std::fputs(spare.c_str(), stdout);
+  return problems == 0 && mismatched == 0 ? 0 : 1;
 }
 
 // Creates a missing image of `bytes` zero bytes through the host folder device.
@@ -422,8 +677,8 @@ int Export(const std::string& save, const std::string& local) {
 }
 
 int Import(const std::string& local, const std::string& asName) {
-  if (!asName.empty() && !IsSaveName(asName))
-    return Fail("import: %s: a save name is one name of at most 32 characters", asName.c_str());
+  if (!asName.empty() && !CardNameProblem(asName).empty())
+    return Fail("import: %s: %s", asName.c_str(), CardNameProblem(asName).c_str());
   const std::string archive = LocalFileDevicePath(local);
   if (archive.empty()) return Fail("import: %s: cannot reach its folder", local.c_str());
   PasteJob job = ToolJob(kPasteImport);
@@ -451,18 +706,68 @@ int MkIcon(const std::string& folder, const std::string& title, const std::strin
   return Clean();
 }
 
-int RunCommand(const std::string& command, const std::vector<std::string>& args) {
+// Takes the options `allowed` out of args (up to a "--"); false on any other option.
+bool TakeOptions(std::vector<std::string>* args, const std::vector<std::string>& allowed,
+                 std::vector<std::string>* given) {
+  std::vector<std::string> rest;
+  bool options = true;
+  for (const std::string& arg : *args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      if (std::find(allowed.begin(), allowed.end(), arg) == allowed.end()) return false;
+      given->push_back(arg);
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  *args = rest;
+  return true;
+}
+
+bool Has(const std::vector<std::string>& given, const char* option) {
+  return std::find(given.begin(), given.end(), option) != given.end();
+}
+
+// The batch commands: put, get, rm and mkdir, each over several paths; -1 for another command.
+int RunBatchCommand(const std::string& command, std::vector<std::string> args) {
+  std::vector<std::string> given;
+  auto options = [&](const std::vector<std::string>& allowed) { return TakeOptions(&args, allowed, &given); };
+  if (command == "put") {
+    if (!options({"-r"}) || args.size() < 2) return Usage("put takes [-r] LOCAL... PATH");
+    const std::string destination = args.back();
+    args.pop_back();
+    return PutAll(args, destination, Has(given, "-r"));
+  }
+  if (command == "get") {
+    if (!options({"-r", "--force"}) || args.empty()) return Usage("get takes [-r] [--force] PATH... [LOCAL]");
+    return GetAll(args, Has(given, "-r"), Has(given, "--force"));
+  }
+  if (command == "rm") {
+    if (!options({"-r"}) || args.empty()) return Usage("rm takes [-r] PATH...");
+    for (const std::string& path : args)
+      if (Rm(path, Has(given, "-r")) != 0) return 1;
+    return 0;
+  }
+  if (command == "mkdir") {
+    if (!options({"-p"}) || args.empty()) return Usage("mkdir takes [-p] PATH...");
+    for (const std::string& path : args)
+      if (Mkdir(path, Has(given, "-p")) != 0) return 1;
+    return 0;
+  }
+  return -1;
+}
+
+int RunCommand(const std::string& imagePath, const std::string& command, const std::vector<std::string>& args) {
+  const int batch = RunBatchCommand(command, args);
+  if (batch >= 0) return batch;
   auto count = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
   if (command == "ls" && count(0, 1)) return Ls(args.empty() ? "/" : args[0]);
   if (command == "tree" && count(0, 0)) return Tree("/", 0);
-  if (command == "get" && count(1, 2)) return Get(args[0], args.size() > 1 ? args[1] : BaseName(args[0]));
-  if (command == "put" && count(2, 2)) return Put(args[0], args[1]);
-  if (command == "mkdir" && count(1, 1)) return Mkdir(args[0]);
-  if (command == "rm" && count(1, 1)) return Rm(args[0]);
   if (command == "rmdir" && count(1, 1)) return Rmdir(args[0]);
   if (command == "mv" && count(2, 2)) return Mv(args[0], args[1]);
   if (command == "df" && count(0, 0)) return Df();
-  if (command == "check" && count(0, 0)) return Check();
+  if (command == "check" && count(0, 0)) return Check(imagePath);
   if (command == "dir" && count(0, 0)) return Dir();
   if (command == "export" && count(1, 2))
     return Export(args[0], args.size() > 1 ? args[1] : BaseName(args[0]) + ".psu");
@@ -519,7 +824,12 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
   // Commands that only read mount the image read-only, so they work on read-only files.
   const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
                         command == "check";
-  const int mounted = fileXioMount("vmc0:", image.c_str(), readOnly ? 1 : 0);
+  // Commands that look at one folder read a few pages: they read the file itself;
+  // the others are held in memory (loading 8 MiB costs more than a listing).
+  const bool fewPages = command == "ls" || command == "df";
+  const bool inMemory = !fewPages && LoadMemoryImage(path, readOnly) == 0;
+  const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
+  const int mounted = fileXioMount("vmc0:", served.c_str(), readOnly ? 1 : 0);
   if (mounted < 0) {
     std::string message = MountMessage(mounted);
     if (mounted == kVmcCannotOpenImage) {
@@ -553,9 +863,11 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
       rc = Fail("%s: the card is not formatted (kestrel card IMAGE format makes a file system)",
                 imagePath.c_str());
     else
-      rc = RunCommand(command, args);
+      rc = RunCommand(path, command, args);
   }
   fileXioUmount("vmc0:");
+  if (inMemory && !MemoryImageWritten())
+    rc = Fail("%s: the changes could not be written back to the image file", imagePath.c_str());
   return rc;
 }
 
@@ -573,6 +885,11 @@ int CardToolMain(int argc, char** argv) {
   if (args.size() < 2) return Usage("needs an image and a command");
   const std::string image = args[0];
   const std::string command = args[1];
+  static const char* const kCommands[] = {"format", "ls",  "tree",  "get", "put",    "mkdir",
+                                          "rm",     "rmdir", "mv", "df",  "check",  "dir",
+                                          "export", "import", "mkicon"};
+  if (std::none_of(std::begin(kCommands), std::end(kCommands), [&](const char* name) { return command == name; }))
+    return Usage(("wrong command or arguments: " + command).c_str());
   args.erase(args.begin(), args.begin() + 2);
   IopReset();
   const int rc = RunOnImage(image, command, args);

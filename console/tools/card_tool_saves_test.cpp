@@ -1,35 +1,20 @@
 // The card tool's save commands: dir, export, import and mkicon, on the archive code of
 // the browser.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 struct CardSavesTest : ::testing::Test {
   TempFolder temp;
 
-  struct Run {
-    int code;
-    std::string out;
-    std::string err;
-  };
-  Run Card(const std::string& image, const std::string& args) {
-    const std::string command = std::string(KESTREL_BINARY) + " card '" + (temp / image) + "' " + args + " 2>'" +
-                                (temp / "stderr.txt") + "'";
-    Run run{};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = temp.Read("stderr.txt");
-    return run;
+  ToolRun Card(const std::string& image, const std::string& args, const std::string& prefix = "") {
+    return RunKestrel("card " + Quoted(temp / image) + " " + args, false, prefix);
   }
   std::string At(const std::string& name) { return "'" + (temp / name) + "'"; }
 };
@@ -52,19 +37,19 @@ TEST_F(CardSavesTest, AnImportedArchiveExportsToTheSameBytes) {
                               Header(0x8417, 1024, "MORE") + std::string(1024, 'm');
   temp.Write("in.psu", archive);
   ASSERT_EQ(Card("card.ps2", "format").code, 0);
-  const Run imported = Card("card.ps2", "import " + At("in.psu"));
+  const ToolRun imported = Card("card.ps2", "import " + At("in.psu"));
   ASSERT_EQ(imported.code, 0) << imported.err;
-  EXPECT_EQ(Card("card.ps2", "ls BESLES-12345").out,
+  EXPECT_EQ(Card("card.ps2", "ls BESLES-12345", "TZ=JST-9 ").out,  // the card's own Japan time
             "f\t0x8497\t3\t2008-02-28 23:59:58\t2008-03-01 12:05:09\tDATA\n"
             "f\t0x8417\t1024\t2008-02-28 23:59:58\t2008-03-01 12:05:09\tMORE\n");
   ASSERT_EQ(Card("card.ps2", "export BESLES-12345 " + At("out.psu")).code, 0);
   EXPECT_TRUE(temp.Read("out.psu") == archive);
   // A second import of the same save is refused; under another name it is taken.
-  const Run again = Card("card.ps2", "import " + At("in.psu"));
+  const ToolRun again = Card("card.ps2", "import " + At("in.psu"));
   EXPECT_EQ(again.code, 1);
   EXPECT_NE(again.err.find("a folder of that name exists"), std::string::npos) << again.err;
   EXPECT_EQ(Card("card.ps2", "import " + At("in.psu") + " --as COPY").code, 0);
-  const Run dir = Card("card.ps2", "dir");
+  const ToolRun dir = Card("card.ps2", "dir");
   EXPECT_EQ(dir.out.substr(0, dir.out.find("bytes free")),
             "BESLES-12345\t1027\t-\nCOPY\t1027\t-\n" + std::to_string((8093 - 2 * 4 - 1) * 1024) + " ");  // each save 4 clusters, the root one more
 }
@@ -73,7 +58,7 @@ TEST_F(CardSavesTest, ADamagedArchiveIsRefusedWithAMessage) {
   ASSERT_EQ(Card("card.ps2", "format").code, 0);
   temp.Write("evil.psu", Header(0x8427, 3, "EVIL") + Header(0x8427, 0, ".") + Header(0x8427, 0, "..") +
                              Header(0x8497, 4, "../../x") + "boom");
-  const Run run = Card("card.ps2", "import " + At("evil.psu"));
+  const ToolRun run = Card("card.ps2", "import " + At("evil.psu"));
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("not a plain file name"), std::string::npos) << run.err;
   EXPECT_EQ(Card("card.ps2", "ls").out, "");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,40 +11,27 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
-
-struct ToolRun {
-  int code;
-  std::string out;
-  std::string err;
-};
 
 struct CardToolTest : ::testing::Test {
   TempFolder temp;
   std::string image = temp / "card.ps2";
 
   ToolRun Card(const std::string& args, const std::string& prefix = "") {
-    const std::string command = prefix + KESTREL_BINARY + " card " + args + " 2>" +
-                                (temp / "stderr.txt");
-    ToolRun run{};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = temp.Read("stderr.txt");
-    return run;
+    return RunKestrel("card " + args, false, prefix);
   }
-  ToolRun OnCard(const std::string& args) { return Card("'" + image + "' " + args); }
+  ToolRun OnCard(const std::string& args, const std::string& prefix = "") {
+    return Card(Quoted(image) + " " + args, prefix);
+  }
 };
 
 TEST_F(CardToolTest, HelpDocumentsTheCommands) {
   const ToolRun run = Card("--help");
   EXPECT_EQ(run.code, 0);
-  for (const char* word : {"format [--no-ecc]", "ls [PATH]", "tree", "get PATH [LOCALFILE]",
-                           "put LOCALFILE PATH", "mkdir PATH", "rm PATH", "rmdir PATH",
+  for (const char* word : {"format [--no-ecc]", "ls [PATH]", "tree", "get [-r] [--force] PATH... [LOCAL]",
+                           "put [-r] LOCAL... PATH", "mkdir [-p] PATH...", "rm [-r] PATH...", "rmdir PATH",
                            "mv PATH NEWNAME", "df", "check"})
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
@@ -103,7 +90,7 @@ TEST_F(CardToolTest, ErrorsNameWhatWentWrong) {
       {"get /none", 1, "no such file"},
       {"rm /none", 1, "no such file"},
       {"mkdir /a/b", 1, "cannot make the folder"},
-      {"mkdir /" + std::string(33, 'x'), 1, "longer than 32"},
+      {"mkdir /" + std::string(33, 'x'), 1, "the name has 33 characters"},
       {"put /no/such/local /x", 1, "cannot open the local file"},
       {"frobnicate", 2, "wrong command"},
       {"ls / extra", 2, "wrong command"},
@@ -232,7 +219,7 @@ TEST_F(CardToolTest, PutOverAFileKeepsItUntilTheNewContentsAreComplete) {
   const ToolRun full = OnCard("put '" + (temp / "newer") + "' /f");
   EXPECT_EQ(full.code, 1);
   EXPECT_NE(full.err.find("the old file stays until the new one is complete"), std::string::npos) << full.err;
-  ASSERT_EQ(OnCard("get /f '" + (temp / "got") + "'").code, 0);
+  ASSERT_EQ(OnCard("get --force /f '" + (temp / "got") + "'").code, 0);
   EXPECT_TRUE(temp.Read("got") == std::string(5000, 'n'));
   EXPECT_EQ(OnCard("check").code, 0);
 }
@@ -262,6 +249,187 @@ TEST_F(CardToolTest, ReadOnlyImagesAndReasonsForNotOpening) {
   EXPECT_NE(missing.err.find("cannot open the image: missing"), std::string::npos) << missing.err;
   const ToolRun folder = Card("'" + (temp / "out") + "' ls");
   EXPECT_NE(folder.err.find("cannot open the image: a folder, not a file"), std::string::npos) << folder.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Batch commands: several files and folders in one process, folders made on the way.
+TEST_F(CardToolTest, BatchCommandsCopyAndRemoveWholeFolders) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  temp.Write("src/GAME1/a.bin", std::string(3000, 'a'));
+  temp.Write("src/GAME1/sub/b.bin", "bee");
+  temp.Write("src/GAME2/c.bin", std::string(1500, 'c'));
+  temp.Write("loose.txt", "loose");
+  const ToolRun noR = OnCard("put " + Quoted(temp / "src/GAME1") + " /");
+  EXPECT_EQ(noR.code, 1);
+  EXPECT_NE(noR.err.find("is a folder (put -r copies folders)"), std::string::npos) << noR.err;
+  ASSERT_EQ(OnCard("put -r " + Quoted(temp / "src/GAME1") + " " + Quoted(temp / "src/GAME2") + " " +
+                   Quoted(temp / "loose.txt") + " /").code, 0);
+  EXPECT_EQ(OnCard("tree").out,
+            "/GAME1/\n/GAME1/a.bin\n/GAME1/sub/\n/GAME1/sub/b.bin\n/GAME2/\n/GAME2/c.bin\n/loose.txt\n");
+  // Several sources need a folder to go into.
+  EXPECT_EQ(OnCard("put " + Quoted(temp / "loose.txt") + " " + Quoted(temp / "loose.txt") + " /nofolder").code, 1);
+
+  ASSERT_EQ(OnCard("get -r /GAME1 /GAME2 " + Quoted(temp.path)).code, 0);
+  EXPECT_EQ(temp.Read("GAME1/a.bin"), std::string(3000, 'a'));
+  EXPECT_EQ(temp.Read("GAME1/sub/b.bin"), "bee");
+  EXPECT_EQ(temp.Read("GAME2/c.bin"), std::string(1500, 'c'));
+  EXPECT_EQ(OnCard("get /GAME1 " + Quoted(temp.path)).code, 1);  // a folder needs -r
+
+  ASSERT_EQ(OnCard("mkdir -p /NEW/DEEP/ER /GAME1").code, 0);
+  EXPECT_NE(OnCard("tree").out.find("/NEW/DEEP/ER/\n"), std::string::npos);
+  EXPECT_EQ(OnCard("mkdir /GAME1").code, 1);  // without -p an existing folder is an error
+  const ToolRun folderRm = OnCard("rm /GAME1");
+  EXPECT_EQ(folderRm.code, 1);
+  EXPECT_NE(folderRm.err.find("is a folder"), std::string::npos);
+  const long long freeBefore = std::stoll(OnCard("df").out);
+  ASSERT_EQ(OnCard("rm -r /GAME1 /NEW").code, 0);
+  EXPECT_EQ(OnCard("tree").out, "/GAME2/\n/GAME2/c.bin\n/loose.txt\n");
+  // a.bin (3 clusters), b.bin (1), GAME1 (2: four entries), sub (2: three), NEW and DEEP
+  // (2 each), ER (1: "." and ".." only)
+  EXPECT_EQ(std::stoll(OnCard("df").out), freeBefore + 13 * 1024);
+  for (const char* root : {"/", "//", "''"})
+    EXPECT_NE(OnCard(std::string("rm -r ") + root).err.find("the root folder cannot be removed"), std::string::npos);
+  EXPECT_EQ(OnCard("tree").out, "/GAME2/\n/GAME2/c.bin\n/loose.txt\n");
+  EXPECT_EQ(OnCard("check").code, 0);
+}
+
+// A batch that does not fit is refused before its first write. The room counted is
+// exact: the files' clusters, the new folder's two (four entries) and the root's growth
+// by one (a third entry).
+TEST_F(CardToolTest, APutBatchThatDoesNotFitWritesNothing) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  const long long free = std::stoll(OnCard("df").out);
+  const long long fileClusters = (free / 1024 - 3) / 2;
+  temp.Write("big/one", std::string(static_cast<size_t>(fileClusters * 1024), '1'));
+  temp.Write("big/two", std::string(static_cast<size_t>(fileClusters * 1024 + 1), '2'));  // a cluster more
+  const ToolRun run = OnCard("put -r " + Quoted(temp / "big") + " /");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("nothing copied"), std::string::npos) << run.err;
+  EXPECT_EQ(OnCard("tree").out, "");
+  EXPECT_EQ(std::stoll(OnCard("df").out), free);
+  // One byte less fills the card exactly.
+  temp.Write("big/two", std::string(static_cast<size_t>(fileClusters * 1024), '2'));
+  const ToolRun fits = OnCard("put -r " + Quoted(temp / "big") + " /");
+  EXPECT_EQ(fits.code, 0) << fits.err;
+  EXPECT_EQ(std::stoll(OnCard("df").out), 0);
+  EXPECT_EQ(OnCard("check").code, 0);
+}
+
+// The card keeps Japan time (UTC+9); ls shows the host's zone, across a day and a
+// leap-year month end.
+TEST_F(CardToolTest, LsShowsStampsInTheHostsTimeZone) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  temp.Write("f", "x");
+  ASSERT_EQ(OnCard("put " + Quoted(temp / "f") + " /f").code, 0);
+  const long entry = 41 * 1024 + 2 * 512;  // the root's third entry
+  PatchFileBytes(image, entry + 0x08, std::string("\x00\x00\x00\x05\x01\x03\xD8\x07", 8));  // 2008-03-01 05:00:00
+  PatchFileBytes(image, entry + 0x18, std::string("\x00\x1E\x2D\x17\x1F\x0C\xD8\x07", 8));  // 2008-12-31 23:45:30
+  struct Zone {
+    const char* tz;
+    const char* line;
+  } zones[] = {
+      {"TZ=JST-9", "2008-03-01 05:00:00\t2008-12-31 23:45:30\tf\n"},
+      {"TZ=UTC0", "2008-02-29 20:00:00\t2008-12-31 14:45:30\tf\n"},
+      {"TZ=EST5", "2008-02-29 15:00:00\t2008-12-31 09:45:30\tf\n"},
+  };
+  for (const Zone& z : zones) {
+    const std::string out = OnCard("ls", std::string(z.tz) + " ").out;
+    EXPECT_NE(out.find(z.line), std::string::npos) << z.tz << ": " << out;
+  }
+  EXPECT_NE(Card("--help").out.find("host's time zone"), std::string::npos);
+}
+
+// get into a folder takes the file's name; an existing local file stays unless --force.
+TEST_F(CardToolTest, GetWritesIntoFoldersAndKeepsExistingFiles) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  temp.Write("data.bin", "card bytes");
+  ASSERT_EQ(OnCard("put " + Quoted(temp / "data.bin") + " /data.bin").code, 0);
+  std::filesystem::create_directory(temp / "out");
+  ASSERT_EQ(OnCard("get /data.bin " + Quoted(temp / "out")).code, 0);
+  EXPECT_EQ(temp.Read("out/data.bin"), "card bytes");
+  temp.Write("out/data.bin", "local bytes");
+  for (const std::string& target : {temp / "out", temp / "out/data.bin"}) {
+    const ToolRun refused = OnCard("get /data.bin " + Quoted(target));
+    EXPECT_EQ(refused.code, 1) << target;
+    EXPECT_NE(refused.err.find("exists; add --force"), std::string::npos) << refused.err;
+    EXPECT_EQ(temp.Read("out/data.bin"), "local bytes");
+  }
+  ASSERT_EQ(OnCard("get --force /data.bin " + Quoted(temp / "out")).code, 0);
+  EXPECT_EQ(temp.Read("out/data.bin"), "card bytes");
+}
+
+// Names the card cannot hold or the browser cannot show are refused with the reason;
+// lengths count characters.
+TEST_F(CardToolTest, NamesAreRefusedWithTheReason) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  std::string e33, e16;
+  for (int i = 0; i < 33; ++i) e33 += "\xC3\xA9";  // é
+  for (int i = 0; i < 16; ++i) e16 += "\xC3\xA9";  // 16 characters in 32 bytes
+  struct Case {
+    std::string name;
+    const char* reason;
+  } cases[] = {
+      {std::string(33, 'x'), "the name has 33 characters; a card name holds at most 32"},
+      {e33, "the name has 33 characters"},
+      {e16, "holds \"\xC3\xA9\", which the console's browser cannot show"},
+      {"tab\there", "control character"},
+  };
+  temp.Write("local", "l");
+  for (const Case& c : cases) {
+    for (const std::string& command : {"mkdir " + Quoted("/" + c.name), "put " + Quoted(temp / "local") + " " +
+                                           Quoted("/" + c.name), "import " + Quoted(temp / "local") + " --as " +
+                                           Quoted(c.name)}) {
+      const ToolRun run = OnCard(command);
+      EXPECT_EQ(run.code, 1) << command;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << command << ": " << run.err;
+    }
+  }
+  EXPECT_EQ(OnCard("tree").out, "");
+  ASSERT_EQ(OnCard("mkdir " + Quoted("/" + std::string(32, 'y'))).code, 0);
+  EXPECT_NE(OnCard("mv /" + std::string(32, 'y') + " " + Quoted(e16)).err.find("cannot show"), std::string::npos);
+}
+
+// check verifies the spare codes and says what a single-bit correction would do.
+TEST_F(CardToolTest, CheckVerifiesTheSpareAreaCodes) {
+  ASSERT_EQ(OnCard("format").code, 0);
+  temp.Write("data", std::string(3000, 'd'));  // clusters 43 to 45: pages 86 to 91
+  ASSERT_EQ(OnCard("put " + Quoted(temp / "data") + " /data").code, 0);
+  const ToolRun clean = OnCard("check");
+  EXPECT_EQ(clean.code, 0) << clean.out;
+  EXPECT_EQ(clean.out.find("spare codes"), std::string::npos) << clean.out;
+  auto flip = [&](long offset, char mask) {
+    const std::string byte = ReadFileBytes(image, offset, 1);
+    PatchFileBytes(image, offset, std::string(1, static_cast<char>(byte[0] ^ mask)));
+  };
+  const long slot = 528;
+  flip(86 * slot + 200, 0x20);        // page 86: byte 200, bit 5
+  flip(87 * slot + 512 + 3, 0x04);    // page 87: a bit of the second quarter's code
+  flip(88 * slot + 10, 0x03);         // page 88: two bits of one byte
+  const ToolRun run = OnCard("check");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("page 86: the codes do not match; a single-bit correction would repair byte 200, bit 5"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("page 87: 1 stored code(s) have one wrong bit"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("page 88: the codes do not match in 1 quarter(s); more than one bit differs"),
+            std::string::npos) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+}
+
+// Both tools' help has one shape: a usage line, the commands, the exit status.
+TEST(ToolHelp, CardAndDiskHelpShareOneStyle) {
+  for (const char* tool : {"card", "hdd"}) {
+    const ToolRun help = RunKestrel(std::string(tool) + " --help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind(std::string("Usage: kestrel ") + tool + " IMAGE COMMAND [ARGS]\n", 0), 0u) << tool;
+    EXPECT_NE(help.out.find("\nCommands:\n"), std::string::npos) << tool;
+    EXPECT_NE(help.out.find("\nExit status: 0 success"), std::string::npos) << tool;
+    const ToolRun wrong = RunKestrel(std::string(tool) + " image.img frobnicate");
+    EXPECT_EQ(wrong.code, 2) << tool;
+    EXPECT_NE(wrong.err.find(std::string("Try 'kestrel ") + tool + " --help'."), std::string::npos) << wrong.err;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "console/iop_model.h"
+#include "console/iop/iop_model.h"
 #include "iop/pfs/pfs_check.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/pfs/pfs_partition.h"
@@ -16,7 +16,8 @@
 
 const char kHddFilesUsage[] =
     "\n"
-    "commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF):\n"
+    "Commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF; PART\n"
+    "alone is its root folder):\n"
     "  ls PART:/PATH      one entry per line, tab-separated: type (d or -), size,\n"
     "                     modification time, name\n"
     "  get [-r] PART:/PATH [LOCAL]   copy a file (with -r a folder) out of the partition\n"
@@ -28,8 +29,7 @@ const char kHddFilesUsage[] =
     "  mv PART:/A PART:/B rename or move within the partition\n"
     "  df PART            zone size, total and free zones and bytes\n"
     "  check PART         check the partition's file system (superblock, inodes, folders,\n"
-    "                     bitmaps against the zones in use), one problem per line;\n"
-    "                     exit status 0 only when it is clean\n"
+    "                     bitmaps against the zones in use), one problem per line\n"
     "  mkfs PART          make a new, empty file system on the partition (mkpart makes one)\n";
 
 namespace {
@@ -50,7 +50,7 @@ const char* Reason(int code) {
     case IO_EINVAL: return "invalid name";
     case IO_ENAMETOOLONG: return "name longer than 255 bytes";
     case IO_EMFILE: return "too many open files";
-    default: return "failed";
+    default: return "the file-system driver refused the request";
   }
 }
 
@@ -93,12 +93,12 @@ int Mount(const std::string& partition, bool readOnly = false) {
   return rc;
 }
 
-// "PART:/PATH" → partition and path ("/" when none is given).
+// "PART:/PATH" → partition and path ("/" when none is given; a bare "PART" is its root).
 bool SplitTarget(const std::string& text, std::string* partition, std::string* path) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
+  if (colon == 0 || text.empty()) return false;
   *partition = text.substr(0, colon);
-  *path = text.substr(colon + 1);
+  *path = colon == std::string::npos ? "/" : text.substr(colon + 1);
   if (path->empty() || (*path)[0] != '/') *path = "/" + *path;
   return true;
 }
@@ -171,9 +171,10 @@ int GetFile(const std::string& path, const std::string& local) {
     ok = ok && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
   iomanX_close(fd);
   ok = std::fclose(out) == 0 && ok;
+  const int writeError = errno;
   if (got < 0) return Fail("get " + path, got);
   if (!ok) {
-    std::fprintf(stderr, "kestrel hdd: get: cannot write %s\n", local.c_str());
+    std::fprintf(stderr, "kestrel hdd: get: cannot write %s: %s\n", local.c_str(), std::strerror(writeError));
     return 1;
   }
   return 0;
@@ -184,7 +185,7 @@ int GetTree(const std::string& path, const std::string& local) {
   std::error_code error;
   std::filesystem::create_directories(local, error);
   if (error) {
-    std::fprintf(stderr, "kestrel hdd: get: cannot make %s\n", local.c_str());
+    std::fprintf(stderr, "kestrel hdd: get: cannot make the folder %s: %s\n", local.c_str(), error.message().c_str());
     return 1;
   }
   std::vector<iox_dirent_t> entries;
@@ -223,7 +224,7 @@ int PutFile(const std::string& local, const std::string& path) {
   }
   if (readError) {
     iomanX_remove(Device(path).c_str());
-    std::fprintf(stderr, "kestrel hdd: put: cannot read %s\n", local.c_str());
+    std::fprintf(stderr, "kestrel hdd: put: cannot read %s: a read error part-way through\n", local.c_str());
     return 1;
   }
   return 0;

@@ -8,37 +8,12 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
-
-Result Hdd(const std::string& arguments) {
-  const std::string command = std::string(KESTREL_BINARY) + " hdd " + arguments + " 2>&1";
-  Result result{-1, {}};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string ReadLocal(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteLocal(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+// The disk tool with both output streams in `out`.
+ToolRun Hdd(const std::string& arguments) { return RunKestrel("hdd " + arguments, true); }
 
 // The partition's start sector from the partition list.
 long StartOf(const std::string& image, const std::string& name) {
@@ -61,57 +36,58 @@ struct HddFiles : ::testing::Test {
   std::string image;
   void SetUp() override {
     image = folder / "disk.img";
-    ASSERT_EQ(Hdd(image + " create 40G").status, 0);
-    ASSERT_EQ(Hdd(image + " format").status, 0);
-    ASSERT_EQ(Hdd(image + " mkpart +APPS 128M").status, 0);
+    ASSERT_EQ(Hdd(image + " create 40G").code, 0);
+    ASSERT_EQ(Hdd(image + " format").code, 0);
+    ASSERT_EQ(Hdd(image + " mkpart +APPS 128M").code, 0);
   }
 };
 
 TEST_F(HddFiles, PutListGetMoveAndRemove) {
   std::string program(300000, '\0');
   for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<char>(i * 7);
-  WriteLocal(folder / "X.ELF", program);
+  WriteFileBytes(folder / "X.ELF", program);
   std::filesystem::create_directories(folder / "tree/sub");
-  WriteLocal(folder / "tree/sub/y.txt", "why");
+  WriteFileBytes(folder / "tree/sub/y.txt", "why");
 
-  ASSERT_EQ(Hdd(image + " mkdir +APPS:/dir").status, 0);
-  ASSERT_EQ(Hdd(image + " put " + folder / "X.ELF" + " +APPS:/dir").status, 0);
-  ASSERT_EQ(Hdd(image + " put -r " + folder / "tree" + " +APPS:/").status, 0);
-  const Result ls = Hdd(image + " ls +APPS:/dir");
-  ASSERT_EQ(ls.status, 0) << ls.out;
+  ASSERT_EQ(Hdd(image + " mkdir +APPS:/dir").code, 0);
+  ASSERT_EQ(Hdd(image + " put " + folder / "X.ELF" + " +APPS:/dir").code, 0);
+  ASSERT_EQ(Hdd(image + " put -r " + folder / "tree" + " +APPS:/").code, 0);
+  const ToolRun ls = Hdd(image + " ls +APPS:/dir");
+  ASSERT_EQ(ls.code, 0) << ls.out;
   EXPECT_EQ(ls.out.substr(0, 9), "-\t300000\t") << ls.out;
   EXPECT_NE(ls.out.find("\tX.ELF\n"), std::string::npos) << ls.out;
   EXPECT_NE(Hdd(image + " ls +APPS:/").out.find("d\t512\t"), std::string::npos);
+  EXPECT_EQ(Hdd(image + " ls +APPS").out, Hdd(image + " ls +APPS:/").out);
 
-  ASSERT_EQ(Hdd(image + " get +APPS:/dir/X.ELF " + folder / "back.elf").status, 0);
-  EXPECT_EQ(ReadLocal(folder / "back.elf"), program);
-  ASSERT_EQ(Hdd(image + " get -r +APPS:/tree " + folder / "out").status, 0);
-  EXPECT_EQ(ReadLocal(folder / "out/sub/y.txt"), "why");
+  ASSERT_EQ(Hdd(image + " get +APPS:/dir/X.ELF " + folder / "back.elf").code, 0);
+  EXPECT_EQ(ReadFileBytes(folder / "back.elf"), program);
+  ASSERT_EQ(Hdd(image + " get -r +APPS:/tree " + folder / "out").code, 0);
+  EXPECT_EQ(ReadFileBytes(folder / "out/sub/y.txt"), "why");
 
-  ASSERT_EQ(Hdd(image + " mv +APPS:/dir/X.ELF +APPS:/Y.ELF").status, 0);
-  EXPECT_EQ(Hdd(image + " get +APPS:/dir/X.ELF " + folder / "gone").status, 1);
-  const Result folderRemove = Hdd(image + " rm +APPS:/tree");
-  EXPECT_EQ(folderRemove.status, 1);
+  ASSERT_EQ(Hdd(image + " mv +APPS:/dir/X.ELF +APPS:/Y.ELF").code, 0);
+  EXPECT_EQ(Hdd(image + " get +APPS:/dir/X.ELF " + folder / "gone").code, 1);
+  const ToolRun folderRemove = Hdd(image + " rm +APPS:/tree");
+  EXPECT_EQ(folderRemove.code, 1);
   EXPECT_NE(folderRemove.out.find("is a folder"), std::string::npos) << folderRemove.out;
-  ASSERT_EQ(Hdd(image + " rm -r +APPS:/tree").status, 0);
-  ASSERT_EQ(Hdd(image + " rmdir +APPS:/dir").status, 0);
+  ASSERT_EQ(Hdd(image + " rm -r +APPS:/tree").code, 0);
+  ASSERT_EQ(Hdd(image + " rmdir +APPS:/dir").code, 0);
   EXPECT_EQ(Hdd(image + " ls +APPS:/").out.find("tree"), std::string::npos);
 
-  const Result df = Hdd(image + " df +APPS");
-  ASSERT_EQ(df.status, 0);
+  const ToolRun df = Hdd(image + " df +APPS");
+  ASSERT_EQ(df.code, 0);
   // 16384 zones, 532 before the first free one, the 300,000-byte file's 38.
   EXPECT_NE(df.out.find("total zones\t16384\nfree zones\t15814\n"), std::string::npos) << df.out;
-  const Result check = Hdd(image + " check +APPS");
-  EXPECT_EQ(check.status, 0) << check.out;
+  const ToolRun check = Hdd(image + " check +APPS");
+  EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_EQ(check.out, "clean: 1 files, 1 folders\n");
   // The partition table's own commands are as before.
-  EXPECT_EQ(Hdd(image + " check").status, 0);
+  EXPECT_EQ(Hdd(image + " check").code, 0);
   // A new sub-partition of 128 MB adds its 16384 zones less its header and bitmap zones.
-  ASSERT_EQ(Hdd(image + " expand +APPS 128M").status, 0);
+  ASSERT_EQ(Hdd(image + " expand +APPS 128M").code, 0);
   EXPECT_NE(Hdd(image + " df +APPS").out.find("total zones\t32768\nfree zones\t32196\n"), std::string::npos)
       << Hdd(image + " df +APPS").out;
-  EXPECT_EQ(Hdd(image + " get +APPS:/Y.ELF " + folder / "again.elf").status, 0);
-  EXPECT_EQ(ReadLocal(folder / "again.elf"), program);
+  EXPECT_EQ(Hdd(image + " get +APPS:/Y.ELF " + folder / "again.elf").code, 0);
+  EXPECT_EQ(ReadFileBytes(folder / "again.elf"), program);
 }
 
 TEST_F(HddFiles, ErrorsAreNamed) {
@@ -127,8 +103,8 @@ TEST_F(HddFiles, ErrorsAreNamed) {
       {" put", "put takes LOCAL... PART:/PATH"},
   };
   for (const auto& c : cases) {
-    const Result r = Hdd(image + c.arguments);
-    EXPECT_NE(r.status, 0) << c.arguments;
+    const ToolRun r = Hdd(image + c.arguments);
+    EXPECT_NE(r.code, 0) << c.arguments;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << ": " << r.out;
   }
 }
@@ -136,8 +112,8 @@ TEST_F(HddFiles, ErrorsAreNamed) {
 // A file inode with a bad checksum: the check names it and the zones it leaves
 // unaccounted, and exits 1; the image is not changed by the check.
 TEST_F(HddFiles, CheckReportsADamagedInode) {
-  WriteLocal(folder / "a.bin", "abc");
-  ASSERT_EQ(Hdd(image + " put " + folder / "a.bin" + " +APPS:/a.bin").status, 0);
+  WriteFileBytes(folder / "a.bin", "abc");
+  ASSERT_EQ(Hdd(image + " put " + folder / "a.bin" + " +APPS:/a.bin").code, 0);
   const long start = StartOf(image, "+APPS");
   ASSERT_GT(start, 0);
   // The first file of a fresh root has its inode at zone 532.
@@ -146,20 +122,20 @@ TEST_F(HddFiles, CheckReportsADamagedInode) {
   std::fseek(file, (start + 532L * 16) * 512 + 0x100, SEEK_SET);
   std::fputc(0x5A, file);
   std::fclose(file);
-  const Result check = Hdd(image + " check +APPS");
-  EXPECT_EQ(check.status, 1);
+  const ToolRun check = Hdd(image + " check +APPS");
+  EXPECT_EQ(check.code, 1);
   EXPECT_NE(check.out.find("/a.bin: damaged inode at zone 532 of part 0"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("zone 532 of part 0 is marked used but belongs to nothing"), std::string::npos) << check.out;
-  const Result get = Hdd(image + " get +APPS:/a.bin " + folder / "x");
-  EXPECT_EQ(get.status, 1);
+  const ToolRun get = Hdd(image + " get +APPS:/a.bin " + folder / "x");
+  EXPECT_EQ(get.code, 1);
   EXPECT_NE(get.out.find("disk error or damaged file system"), std::string::npos) << get.out;
-  const Result unformatted = Hdd(image + " check __mbr");
-  EXPECT_EQ(unformatted.status, 1);
+  const ToolRun unformatted = Hdd(image + " check __mbr");
+  EXPECT_EQ(unformatted.code, 1);
 }
 
 TEST(HddFilesHelp, HelpDocumentsTheFileCommands) {
-  const Result help = Hdd("--help");
-  EXPECT_EQ(help.status, 0);
+  const ToolRun help = Hdd("--help");
+  EXPECT_EQ(help.code, 0);
   for (const char* word : {"ls PART:/PATH", "get [-r] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
                            "mkdir PART:/PATH", "rm [-r] PART:/PATH", "rmdir PART:/PATH", "mv PART:/A PART:/B",
                            "df PART", "check PART", "mkfs PART"})

@@ -3,15 +3,16 @@
 // the "hdd0:" device, so that what it writes is exactly what the console's driver writes.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "console/frontend/subcommands.h"
-#include "console/iop_model.h"
+#include "console/iop/iop_model.h"
 #include "console/tools/hdd_files.h"
 #include "console/tools/image_open_error.h"
 #include "iop/apadisk/apa_cache.h"
@@ -27,14 +28,17 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kestrel hdd IMAGE COMMAND [ARGS]\n"
+    "Usage: kestrel hdd IMAGE COMMAND [ARGS]\n"
     "\n"
     "Works on a raw disk image with APA partitions, through the same partition driver\n"
-    "the console model runs.\n"
+    "the console model runs. Sizes are binary: K, M, G and T are 1024, 1024^2, 1024^3\n"
+    "and 1024^4 bytes (40G is 40 GiB, 128M is 128 MiB) in every command. A partition\n"
+    "name holds 1 to 31 characters (its header keeps 32 bytes with the closing NUL).\n"
     "\n"
-    "commands:\n"
+    "Commands:\n"
     "  create SIZE        create IMAGE as an unformatted sparse file of SIZE bytes\n"
-    "                     (suffix K, M, G or T: powers of 1000, so 40G is a 40 GB disk)\n"
+    "                     (a size without a suffix is in bytes); nothing is left\n"
+    "                     behind when it fails\n"
     "  format             write a new partition table (__mbr, __net, __system,\n"
     "                     __sysconf, __common); every partition is lost\n"
     "  info               total sectors, maximum partition size, format version, status\n"
@@ -46,23 +50,35 @@ const char kUsage[] =
     "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
     "                     maximum partition size\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
-    "  rename OLD NEW     rename a partition (at most 31 characters)\n"
-    "  expand NAME SIZE   add a sub-partition of SIZE to a partition (its file system\n"
-    "                     grows into it)\n"
+    "  rename OLD NEW     give a partition a new name\n"
+    "  expand NAME SIZE   add a sub-partition of SIZE (as for mkpart) to a partition\n"
+    "                     (its file system grows into it)\n"
     "  games              one installed game per line, tab-separated: partition name,\n"
-    "                     title, start-up file, DVD or CD, size in MB (partitions of\n"
+    "                     title, start-up file, DVD or CD, size in MiB (partitions of\n"
     "                     type 0x1337 with the installer's game header)\n"
     "  retitle NAME TITLE give the game in partition NAME a new title (at most 63\n"
     "                     characters)\n"
     "  check              report broken links, bad checksums, overlaps, misaligned\n"
     "                     partitions and unfinished journal writes, one per line,\n"
-    "                     without changing anything; exit status 0 only for a clean disk\n";
+    "                     without changing anything\n";
+
+// Closes the help, after the commands on files.
+const char kExitStatus[] =
+    "\n"
+    "Exit status: 0 success (check: a clean disk or file system), 1 failure (the\n"
+    "message says what went wrong; check: problems found), 2 wrong command or\n"
+    "arguments.\n";
+
+const char kTryHelp[] = "Try 'kestrel hdd --help'.\n";
+
+// The longest partition name: the header's 32-byte id with its closing NUL.
+constexpr size_t kPartitionNameMax = 31;
 
 constexpr uint32_t kGamePartitionMode = 0x1337;
 constexpr size_t kGameTitleMax = 63;
 
 int Fail(const char* what, int code) {
-  const char* reason = "failed";
+  const char* reason;
   switch (-code) {
     case IO_ENOENT: reason = "no such partition"; break;
     case IO_EIO: reason = "disk error or damaged partition table"; break;
@@ -75,12 +91,16 @@ int Fail(const char* what, int code) {
     case IO_EINVAL: reason = "invalid name or size"; break;
     case IO_EFBIG: reason = "already 64 sub-partitions"; break;
     case IO_ENOSPC: reason = "no room left on the disk"; break;
+    case IO_EROFS: reason = "the image is read-only"; break;
+    default: reason = "the partition driver refused the request"; break;
   }
   std::fprintf(stderr, "kestrel hdd: %s: %s (%d)\n", what, reason, code);
   return 1;
 }
 
+// "40G" and the like: binary multiples, as everywhere in the tool; 0 for no size.
 unsigned long long ParseBytes(const char* text) {
+  if (*text < '0' || *text > '9') return 0;
   char* end = nullptr;
   const unsigned long long number = std::strtoull(text, &end, 10);
   if (end == text) return 0;
@@ -89,9 +109,18 @@ unsigned long long ParseBytes(const char* text) {
     const char* suffixes = "KMGT";
     const char* found = std::strchr(suffixes, *end & ~0x20);
     if (found == nullptr || end[1] != '\0') return 0;
-    for (const char* s = suffixes; s <= found; ++s) scale *= 1000;
+    for (const char* s = suffixes; s <= found; ++s) scale *= 1024;
   }
-  return number * scale;
+  return number > ~0ull / scale ? 0 : number * scale;
+}
+
+// Refuses a partition name the header cannot hold; true when it fits.
+bool PartitionNameFits(const char* command, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length >= 1 && length <= kPartitionNameMax) return true;
+  std::fprintf(stderr, "kestrel hdd: %s: \"%s\" has %zu characters; a partition name holds 1 to %zu\n",
+               command, name, length, kPartitionNameMax);
+  return false;
 }
 
 int StartModule(const char* name, std::vector<std::string> args) {
@@ -153,8 +182,13 @@ int Check() {
 }
 
 int MakePartition(const char* name, const char* size) {
+  if (!PartitionNameFits("mkpart", name)) return 2;
   const uint32_t sectors = ApaSizeFromName(size);
-  if (sectors == 0) return Fail("mkpart", -IO_EINVAL);
+  if (sectors == 0) {
+    std::fprintf(stderr, "kestrel hdd: mkpart: %s is not a partition size (128M, 256M, 512M, 1G, 2G, 4G, "
+                         "8G, 16G or 32G)\n", size);
+    return 2;
+  }
   const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
   const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
   if (sectors > maximum || sectors > total) {
@@ -289,14 +323,20 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   auto need = [&](int count) {
     if (argc == count) return true;
     std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count,
-                 count == 1 ? "" : "s", kUsage);
+                 count == 1 ? "" : "s", kTryHelp);
     return false;
   };
   if (command == "create") {
     if (!need(1)) return 2;
     const unsigned long long bytes = ParseBytes(argv[0]);
     if (bytes < 512) {
-      std::fprintf(stderr, "kestrel hdd: create: \"%s\" is not a size\n", argv[0]);
+      std::fprintf(stderr, "kestrel hdd: create: \"%s\" is not a size (a number of bytes, at least 512, "
+                           "with K, M, G or T for binary multiples)\n", argv[0]);
+      return 2;
+    }
+    if (bytes / 512 > 0xFFFFFFFFull) {
+      std::fprintf(stderr, "kestrel hdd: create: %s is larger than a disk can be (sector numbers are "
+                           "32-bit: at most 4294967295 sectors, just under 2T)\n", argv[0]);
       return 2;
     }
     struct stat existing;
@@ -305,7 +345,9 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
       return 1;
     }
     if (AtaCreateImage(image, bytes) != 0) {
-      std::fprintf(stderr, "kestrel hdd: cannot create %s\n", image.c_str());
+      const int error = errno;
+      std::remove(image.c_str());  // no unusable image stays behind
+      std::fprintf(stderr, "kestrel hdd: create: cannot create %s: %s\n", image.c_str(), std::strerror(error));
       return 1;
     }
     return 0;
@@ -315,7 +357,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   bool known = IsHddFilesCommand(command, argc, argv);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
-    std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kUsage);
+    std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kTryHelp);
     return 2;
   }
   // Commands that only read open the image read-only, so they work on read-only files.
@@ -371,6 +413,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   if (command == "rename") {
     if (!need(2)) return 2;
+    if (!PartitionNameFits("rename", argv[1])) return 2;
     const int rc = iomanX_rename(PartitionPath(argv[0]).c_str(), PartitionPath(argv[1]).c_str());
     return rc < 0 ? Fail("rename", rc) : 0;
   }
@@ -383,10 +426,11 @@ int HddToolMain(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     std::fputs(kHddFilesUsage, stdout);
+    std::fputs(kExitStatus, stdout);
     return 0;
   }
   if (argc < 3) {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "kestrel hdd: needs an image and a command\n%s", kTryHelp);
     return 2;
   }
   const int rc = Run(argv[1], argv[2], argc - 3, argv + 3);

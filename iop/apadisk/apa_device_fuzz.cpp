@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"

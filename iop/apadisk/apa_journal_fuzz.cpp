@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apa_chain.h"
 #include "iop/apadisk/apa_check.h"

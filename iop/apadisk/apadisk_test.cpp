@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/clock.h"
-#include "console/poweroff_iop.h"
+#include "console/iop/poweroff_iop.h"
 #include "iop/platform/loadcore.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apa_journal.h"
@@ -506,6 +506,54 @@ TEST_F(ApaDevice, JournalWithEntriesIsReplayedAtStart) {
   EXPECT_EQ(ReadChain()[1].id, "__bad");
   ASSERT_EQ(ApaReadSectors(ImageDisk(), 8, 1, sector), 0);
   EXPECT_EQ(ApaGet32(sector + 4), 0u);
+}
+
+// Each check of a journal entry on its own: an entry that fails just one of them is
+// skipped, and the sector it names keeps what it held.
+TEST_F(ApaDevice, JournalEntriesFailingOneCheckAreSkipped) {
+  struct Case {
+    const char* what;
+    uint32_t target;                   // the sector the journal names
+    void (*damage)(uint8_t* bytes);    // applied to a valid copy of __net's header
+    bool fixChecksum;
+  } cases[] = {
+      {"past the end of the disk", 0xFFFFFF00u, [](uint8_t* b) { ApaPut32(b + 0x40, 0xFFFFFF00u); }, true},
+      {"inside the journal area", 200, [](uint8_t* b) { ApaPut32(b + 0x40, 200); }, true},
+      {"bad magic", 0x40000, [](uint8_t* b) { ApaPut32(b + 4, 0x12345678); }, true},
+      {"bad checksum", 0x40000, [](uint8_t* b) { b[0x12] ^= 1; }, false},
+      {"names another start", 0x80000, [](uint8_t*) {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApaHeader net = ReadHeader(0x40000);
+    ApaSetId(net, "__bad");
+    ApaSetChecksum(net);
+    uint8_t bytes[kApaHeaderSize];
+    ApaHeaderToBytes(net, bytes);
+    c.damage(bytes);
+    if (c.fixChecksum) ApaPut32(bytes, ApaChecksum(bytes));
+    ASSERT_EQ(ApaWriteSectors(ImageDisk(), 10, 2, bytes), 0);
+    uint8_t before[kApaHeaderSize] = {};
+    const bool onDisk = c.target < ImageDisk().totalSectors;
+    if (onDisk) {
+      ASSERT_EQ(ApaReadSectors(ImageDisk(), c.target, 2, before), 0);
+    }
+    ApaJournal journal;
+    journal.sectors[journal.count++] = c.target;
+    uint8_t sector[512];
+    ApaJournalToBytes(journal, sector);
+    ASSERT_EQ(ApaWriteSectors(ImageDisk(), 8, 1, sector), 0);
+    IopConsoleClear();
+    Restart();
+    EXPECT_TRUE(Printed("apadisk: Warning: log entry 0 is not a partition header; skipped.\n"));
+    if (onDisk) {
+      uint8_t after[kApaHeaderSize];
+      ASSERT_EQ(ApaReadSectors(ImageDisk(), c.target, 2, after), 0);
+      EXPECT_EQ(std::memcmp(before, after, sizeof after), 0);
+    }
+    EXPECT_EQ(ReadChain()[1].id, "__net");
+    EXPECT_TRUE(CheckImage().empty()) << CheckImage().front();
+  }
 }
 
 TEST_F(ApaDevice, CacheExhaustionLeavesTheDiskUnchanged) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/iomanager.h"
-#include "console/iop_model.h"
+#include "console/iop/iomanager.h"
+#include "console/iop/iop_model.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/platform/filexio.h"
 #include "tests/support/fake_device.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/host_folder_device.h"
-#include "console/iomanager.h"
-#include "console/iop_console.h"
-#include "console/iop_model.h"
+#include "console/devices/host_folder_device.h"
+#include "console/iop/iomanager.h"
+#include "console/iop/iop_console.h"
+#include "console/iop/iop_model.h"
 #include "iop/cardimg/card_bytes.h"
 #include "main/platform/filexio.h"
 #include "tests/support/fake_device.h"

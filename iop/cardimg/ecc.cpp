@@ -60,3 +60,33 @@ void CardSpareArea(const uint8_t* page, uint8_t erased, uint8_t spare[kCardSpare
   for (int q = 0; q < 4; ++q) CardEccQuarter(page + q * kCardEccQuarterLen, spare + q * 3);
   for (int i = 12; i < kCardSpareLen; ++i) spare[i] = erased;
 }
+
+// A single flipped data bit changes exactly one bit of every pair of parities: of each
+// column pair (bits k and k + 4 of the first byte) and of each line pair (bit k of the
+// second and third bytes). The odd-numbered parities then spell the bit's position and
+// the line parity over the bytes with an index bit set spells the byte's index. A
+// difference of one bit in all 24 is a flipped code bit.
+CardEccQuarterCheck CardEccCheckQuarter(const uint8_t* quarter, const uint8_t stored[3]) {
+  uint8_t computed[3];
+  CardEccQuarter(quarter, computed);
+  const unsigned column = static_cast<unsigned>(computed[0] ^ stored[0]);
+  const unsigned line0 = static_cast<unsigned>(computed[1] ^ stored[1]);
+  const unsigned line1 = static_cast<unsigned>(computed[2] ^ stored[2]);
+  CardEccQuarterCheck check;
+  const int differing = __builtin_popcount(column) + __builtin_popcount(line0) + __builtin_popcount(line1);
+  if (differing == 0) return check;
+  if (differing == 1) {
+    check.finding = CardEccFinding::kCodeBit;
+    return check;
+  }
+  const bool columnPairs = (column & 0x88) == 0 && ((column ^ (column >> 4)) & 0x07) == 0x07;
+  const bool linePairs = ((line0 | line1) & 0x80) == 0 && (line0 ^ line1) == 0x7F;
+  if (columnPairs && linePairs) {
+    check.finding = CardEccFinding::kDataBit;
+    check.byte = static_cast<int>(line1);
+    check.bit = static_cast<int>((column >> 4) & 0x07);
+    return check;
+  }
+  check.finding = CardEccFinding::kUncorrectable;
+  return check;
+}

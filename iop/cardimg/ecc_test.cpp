@@ -69,4 +69,35 @@ TEST(CardEcc, SpareAreaHoldsFourCodesThenErasedBytes) {
   for (int i = 12; i < 16; ++i) EXPECT_EQ(spare[i], 0x00);
 }
 
+// Every single flipped bit is found: a data bit by its byte and bit, a code bit as the
+// code's; two flipped data bits are never taken for one.
+TEST(CardEcc, CheckNamesEverySingleBitAndRefusesTwo) {
+  std::mt19937 random(7);
+  uint8_t quarter[128];
+  for (uint8_t& b : quarter) b = static_cast<uint8_t>(random());
+  uint8_t code[3];
+  ReferenceCode(quarter, code);
+  EXPECT_EQ(CardEccCheckQuarter(quarter, code).finding, CardEccFinding::kMatch);
+  for (int byte = 0; byte < 128; ++byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      uint8_t damaged[128];
+      std::memcpy(damaged, quarter, sizeof damaged);
+      damaged[byte] ^= static_cast<uint8_t>(1 << bit);
+      const CardEccQuarterCheck check = CardEccCheckQuarter(damaged, code);
+      ASSERT_EQ(check.finding, CardEccFinding::kDataBit) << byte << "." << bit;
+      EXPECT_EQ(check.byte, byte);
+      EXPECT_EQ(check.bit, bit);
+      // A second bit elsewhere makes it beyond a single-bit correction.
+      const int other = (byte * 8 + bit + 1 + static_cast<int>(random() % 1023)) % 1024;
+      damaged[other / 8] ^= static_cast<uint8_t>(1 << (other % 8));
+      EXPECT_EQ(CardEccCheckQuarter(damaged, code).finding, CardEccFinding::kUncorrectable) << byte << "." << bit;
+    }
+  }
+  for (int i = 0; i < 24; ++i) {
+    uint8_t stored[3] = {code[0], code[1], code[2]};
+    stored[i / 8] ^= static_cast<uint8_t>(1 << (i % 8));
+    EXPECT_EQ(CardEccCheckQuarter(quarter, stored).finding, CardEccFinding::kCodeBit) << i;
+  }
+}
+
 }  // namespace

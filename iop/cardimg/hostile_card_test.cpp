@@ -68,6 +68,15 @@ struct CardFixture : ::testing::Test {
     EXPECT_EQ(problems, static_cast<int>(lines.size()));
     return lines;
   }
+  // The first cluster of a live entry (kCardNoCluster, with a failure, when missing).
+  uint32_t FirstCluster(const char* path) {
+    CardLookupResult found;
+    if (CardLookup(card.get(), path, &found) != 1) {
+      ADD_FAILURE() << path << " not found";
+      return kCardNoCluster;
+    }
+    return found.ref.entry.cluster;
+  }
   static bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
     for (const std::string& line : lines)
       if (line.find(text) != std::string::npos) return true;
@@ -108,15 +117,12 @@ TEST_F(CardFixture, ThreeEntriesTakeTwoClusters) {
 TEST_F(CardFixture, DeletedChainLinksAreFreeForAllocation) {
   Format();
   ASSERT_EQ(Write("/a", Bytes(3000, 2)), 3000);
-  CardLookupResult found;
-  ASSERT_EQ(CardLookup(card.get(), "/a", &found), 1);
-  const uint32_t first = found.ref.entry.cluster;
+  const uint32_t first = FirstCluster("/a");
   ASSERT_EQ(CardRemove(card.get(), "/a"), 0);
   EXPECT_EQ(CardGet32(FatWord(first)), first + 1) << "a link with bit 31 cleared";
   EXPECT_EQ(CardGet32(FatWord(first + 2)), kFatFree);
   ASSERT_EQ(Write("/b", Bytes(2000, 3)), 2000);
-  ASSERT_EQ(CardLookup(card.get(), "/b", &found), 1);
-  EXPECT_EQ(found.ref.entry.cluster, first) << "the deleted chain's clusters are reused";
+  EXPECT_EQ(FirstCluster("/b"), first) << "the deleted chain's clusters are reused";
   EXPECT_EQ(Read("/b"), Bytes(2000, 3));
   EXPECT_EQ(Read("/a"), "<none>");
 }
@@ -391,6 +397,41 @@ TEST_F(CardFixture, ReplacingContentsKeepsTheOldUntilTheNewAreWhole) {
     const std::string now = Read("/t");
     EXPECT_TRUE(now == before || now == after) << "cut after " << n << " writes: " << now.size() << " bytes";
   }
+}
+
+
+// Bringing deleted entries back never takes clusters that are in use again: a file
+// whose first cluster was reused stays deleted, a revived chain ends before a reused
+// cluster, and a folder whose cluster was reused is made anew rather than revived.
+TEST_F(CardFixture, RecoveryLeavesClustersInUseAlone) {
+  Format();
+  ASSERT_EQ(Write("/a", Bytes(3000, 1)), 3000);
+  const uint32_t first = FirstCluster("/a");
+  ASSERT_EQ(CardRemove(card.get(), "/a"), 0);
+  ASSERT_EQ(Write("/b", Bytes(1000, 2)), 1000);  // takes /a's first cluster
+  EXPECT_EQ(CardRecover(card.get(), "/a"), -IO_EBUSY);
+  EXPECT_EQ(Read("/a"), "<none>");
+  EXPECT_EQ(Read("/b"), Bytes(1000, 2));
+
+  Format();
+  ASSERT_EQ(Write("/a", Bytes(3000, 1)), 3000);
+  ASSERT_EQ(CardRemove(card.get(), "/a"), 0);
+  CardPut32(FatWord(first + 1), kFatChainEnd);  // the second cluster now belongs elsewhere
+  ASSERT_EQ(Remount(), 0);
+  ASSERT_EQ(CardRecover(card.get(), "/a"), 0);
+  EXPECT_EQ(CardGet32(FatWord(first)), kFatChainEnd) << "the revived chain ends before it";
+  EXPECT_EQ(CardGet32(FatWord(first + 1)), kFatChainEnd);
+
+  Format();
+  ASSERT_EQ(CardMkdir(card.get(), "/F"), 0);
+  const uint32_t folderCluster = FirstCluster("/F");
+  ASSERT_EQ(CardRmdir(card.get(), "/F"), 0);
+  ASSERT_EQ(Write("/n", Bytes(1000, 3)), 1000);
+  ASSERT_EQ(FirstCluster("/n"), folderCluster);
+  ASSERT_EQ(CardMkdir(card.get(), "/F"), 0);
+  EXPECT_NE(FirstCluster("/F"), folderCluster);
+  EXPECT_EQ(Read("/n"), Bytes(1000, 3));
+  EXPECT_TRUE(Check().empty()) << Check().front();
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "console/disc_standin.h"
-#include "console/iop_model.h"
-#include "console/sif_rpc.h"
+#include "console/devices/disc_standin.h"
+#include "console/iop/iop_model.h"
+#include "console/iop/sif_rpc.h"
 #include "main/platform/sifrpc.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/iso_image.h"

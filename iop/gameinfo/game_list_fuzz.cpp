@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "iop/gameinfo/game_list.h"
 #include "iop/platform/atad.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/iop_console.h"
-#include "console/ata_disk.h"
-#include "console/iop_model.h"
+#include "console/iop/iop_console.h"
+#include "console/devices/ata_disk.h"
+#include "console/iop/iop_model.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/iomanx.h"
 #include "main/hddman/game_info_client.h"

@@ -20,6 +20,12 @@ bool ServedDevice(const iop_device_t* device) {
 
 bool ExtendedDevice(const iop_device_t* device) { return (device->type >> 28) == 1; }
 
+// The card-image device has the extended operations but reports a memory card's own
+// mode words (0x8427 a folder, 0x8497 a file), which are read in the older encoding.
+bool ExtendedStatus(const iop_device_t* device, const char* name) {
+  return ExtendedDevice(device) && std::strcmp(name, "vmc") != 0;
+}
+
 int RegistryNames(const char** names) { return iomanX_ListDevices(names, kRegistrySlots); }
 
 bool ListedAtRoot(const char* name) {
@@ -79,6 +85,7 @@ int FsResolve(FsView* view, const char* joinedPath) {
     if (!ServedDevice(device) || length >= sizeof view->handle.device) continue;
     std::memcpy(view->handle.device, names[i], length + 1);
     view->handle.extended = ExtendedDevice(device);
+    view->handle.extendedStatus = ExtendedStatus(device, names[i]);
     view->handle.unit = split.unit;
     std::memcpy(view->devicePath, split.devicePath, sizeof view->devicePath);
     view->pathKind = kind;

@@ -206,7 +206,7 @@ int FsNextEntry(FsView* view, FsEntry* entry) {
   } while (partitions && HiddenPartition(record));
   std::snprintf(entry->name, sizeof entry->name, "%.*s", static_cast<int>(sizeof record.name),
                 record.name);
-  FsConvertStatus(record.stat, view->handle.extended, entry);
+  FsConvertStatus(record.stat, view->handle.extendedStatus, entry);
   return 0;
 }
 
@@ -238,7 +238,7 @@ long long FsSize(FsView* view, const char* path) {
     iox_stat_t stat;
     std::memset(&stat, 0, sizeof stat);
     if (iomanX_getstat(full, &stat) >= 0 && stat.mode != 0 &&
-        (view->handle.extended ? (stat.mode & FIO_S_IFMT) == FIO_S_IFREG
+        (view->handle.extendedStatus ? (stat.mode & FIO_S_IFMT) == FIO_S_IFREG
                                : (stat.mode & FIO_SO_IFMT) == FIO_SO_IFREG))
       size = stat.size;
   }

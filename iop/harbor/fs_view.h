@@ -18,7 +18,8 @@ struct FsHandle {
   int flags;                 // open flags; kFsDirectoryFlag for a directory
   int unit;                  // the unit; the listing position at the device level
   char device[16];           // device name; empty for the root
-  bool extended;             // the device has the extended status layout
+  bool extended;             // the device has the extended operations (rename, mount ...)
+  bool extendedStatus;       // its status records use the extended mode encoding
   int descriptor;            // I/O manager descriptor, -1 when nothing is open
 };
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/iop_console.h"
+#include "console/iop/iop_console.h"
 #include "tests/support/ftp_fixture.h"
 
 namespace {

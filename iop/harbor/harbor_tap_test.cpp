@@ -103,6 +103,9 @@ TEST_F(HarborTapTest, RealClientsThroughATapDevice) {
     GTEST_SKIP() << "skipped: the tap test needs root (a network namespace and /dev/net/tun)";
   if (!HaveProgram("curl") || !HaveProgram("ip") || !HaveProgram("unshare"))
     GTEST_SKIP() << "skipped: curl, ip (iproute2) and unshare are needed";
+  // Root inside a container may still be refused a namespace of its own.
+  if (std::system("unshare --net true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "skipped: this machine refuses a new network namespace (unshare --net)";
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(length, 0);

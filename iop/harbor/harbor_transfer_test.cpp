@@ -119,6 +119,25 @@ TEST_F(HarborTransferTest, StoreRetrieveAppendAndRestartOnEveryDeviceKind) {
   }
 }
 
+// A card image reports a memory card's own mode words (0x8427 a folder, 0x8497 a file):
+// listings, SIZE and downloads read them as such.
+TEST_F(HarborTransferTest, CardImageEntriesAreFoldersAndFiles) {
+  ASSERT_EQ(iomanX_mkdir("vmc0:/SAVE", 0777), 0);
+  const int fd = iomanX_open("vmc0:/SAVE/DATA", FIO_O_WRONLY | FIO_O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(iomanX_write(fd, std::string(3000, 'c').data(), 3000), 3000);
+  iomanX_close(fd);
+  std::string out;
+  ASSERT_EQ(Python("f.retrlines('LIST /vmc/0/', lambda l: 'SAVE' in l and print(l[0]))\n"
+                   "f.retrlines('LIST /vmc/0/SAVE/', lambda l: 'DATA' in l and print(l[0]))\n"
+                   "print(f.size('/vmc/0/SAVE/DATA'))\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "d\n-\n3000\n");
+  EXPECT_SAME_BYTES(Download("/vmc/0/SAVE/DATA"), std::string(3000, 'c'));
+}
+
 TEST_F(HarborTransferTest, ListingsOfTheTree) {
   Write("mass/FILE.TXT", std::string(1234, 'x'));
   const std::string file = Folder("mass") + "/FILE.TXT";

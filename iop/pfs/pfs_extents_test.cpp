@@ -140,3 +140,39 @@ TEST(PfsExtents, MountGrowsTheVolumeIntoANewSubPartition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes of every size at every kind of offset (inside a sector, across sectors, zones
+// and extents, past the end) on a file spread over one-zone extents agree with the same
+// writes on a plain buffer, also after a remount.
+TEST(PfsExtents, RandomWritesAgreeWithAPlainBuffer) {
+  PfsVolumeFixture v({0x8000});
+  PfsFragment(v, 1);
+  PfsNode node;
+  ASSERT_EQ(PfsOpenFile(*v.volume, "/r", FIO_O_RDWR | FIO_O_CREAT, 0666, &node), 0);
+  std::string model;
+  uint32_t state = 12345;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t offset = next(40 * kZone);
+    const uint32_t size = round % 10 == 0 ? next(3 * kZone) + 1 : next(1500) + 1;
+    const std::string bytes = PfsPattern(size, round + 1);
+    ASSERT_EQ(PfsWriteFile(*v.volume, node, offset, bytes.data(), size), static_cast<int>(size)) << round;
+    if (model.size() < offset + size) model.resize(offset + size, '\0');
+    model.replace(offset, size, bytes);
+    if (round % 50 == 49) {
+      ASSERT_EQ(PfsCloseWritten(*v.volume, node), 0);
+      ASSERT_EQ(v.Remount(), 0);
+      ASSERT_EQ(PfsOpenFile(*v.volume, "/r", FIO_O_RDWR, 0, &node), 0);
+      ASSERT_EQ(v.Get("/r"), model) << round;
+    }
+  }
+  EXPECT_GT(v.Node("/r").data.size(), 30u);  // the file did cross many extents
+  EXPECT_EQ(v.Check(), std::vector<std::string>{});
+}
+
+}  // namespace

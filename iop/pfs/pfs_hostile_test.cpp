@@ -104,6 +104,23 @@ TEST(PfsHostile, DamagedInodesGiveAnErrorForThatObjectOnly) {
   }
 }
 
+// An inode naming zones the bitmap has free (a stale or forged one) can be read and
+// removed, but is not written: those zones may go to another file.
+TEST(PfsHostile, AnInodeOverFreeZonesIsNotWritten) {
+  PfsVolumeFixture v({k128M});
+  ASSERT_EQ(v.Put("/bad", PfsPattern(20000)), 0);
+  PfsSync(*v.volume);
+  PatchDescriptor(v.disk, kFirstFile, 0x030, 5000);  // slot 1: zones 5000 to 5002, all free
+  ASSERT_EQ(v.Remount(), 0);
+  EXPECT_EQ(v.Get("/bad").size(), 20000u);
+  PfsNode node;
+  EXPECT_EQ(PfsOpenFile(*v.volume, "/bad", FIO_O_WRONLY, 0, &node), -IO_EIO);
+  EXPECT_EQ(PfsOpenFile(*v.volume, "/bad", FIO_O_WRONLY | FIO_O_TRUNC, 0, &node), -IO_EIO);
+  EXPECT_TRUE(Mentions(v.Check(), "zone 5000 of part 0 is in use but marked free"));
+  EXPECT_EQ(PfsRemoveFile(*v.volume, "/bad"), 0);
+  EXPECT_EQ(PfsZoneUsed(*v.volume, 0, 5000), false);
+}
+
 TEST(PfsHostile, ARootWithABadChecksumRefusesTheMount) {
   PfsVolumeFixture v({k128M});
   PfsSync(*v.volume);

@@ -210,6 +210,19 @@ int PfsMapOffset(const PfsVolume& volume, const PfsNode& node, uint64_t offset, 
   return -IO_EIO;
 }
 
+bool PfsNodeZonesMarked(const PfsVolume& volume, const PfsNode& node) {
+  auto marked = [&](const PfsExtent& extent) {
+    for (uint32_t z = extent.zone; z < extent.zone + extent.count; ++z)
+      if (!PfsZoneUsed(volume, extent.sub, z)) return false;
+    return true;
+  };
+  for (const PfsExtent& extent : node.descriptors)
+    if (!marked(extent)) return false;
+  for (const PfsExtent& extent : node.data)
+    if (!marked(extent)) return false;
+  return true;
+}
+
 int PfsTruncateNode(PfsVolume& volume, PfsNode& node) {
   for (const PfsExtent& extent : node.data) {
     const int rc = PfsMarkZones(volume, extent, false);

@@ -37,6 +37,10 @@ int PfsGrowNode(PfsVolume& volume, PfsNode& node, uint64_t bytes);
 int PfsMapOffset(const PfsVolume& volume, const PfsNode& node, uint64_t offset, uint32_t* part,
                  uint32_t* sector, uint32_t* run);
 
+// Whether every zone the node holds is marked used in the bitmaps. A node naming free
+// zones is damaged: writing through it would land in zones another file may get.
+bool PfsNodeZonesMarked(const PfsVolume& volume, const PfsNode& node);
+
 // Frees the data zones and continuations and leaves an empty object.
 int PfsTruncateNode(PfsVolume& volume, PfsNode& node);
 // Frees every zone of the node, its inode's too.

@@ -125,6 +125,11 @@ int PfsOpenFile(PfsVolume& volume, const std::string& path, int flags, int mode,
   if ((rc = PfsLoadNode(volume, entry.zone, entry.sub, node)) != 0) return rc;
   if (PfsIsDir(*node)) return -IO_EISDIR;
   if (!PfsIsFile(*node)) return -IO_EINVAL;
+  const bool writes = (flags & FIO_O_WRONLY) != 0 || (flags & FIO_O_TRUNC) != 0;
+  if (writes && !PfsNodeZonesMarked(volume, *node)) {
+    PfsNoteDamage(volume);
+    return -IO_EIO;
+  }
   if ((flags & FIO_O_TRUNC) && (node->size > 0 || !node->data.empty()))
     return Transaction(volume, [&] { return PfsTruncateNode(volume, *node); });
   return 0;

@@ -92,6 +92,18 @@ TEST_F(BrowserConsoleTest, ProgramsOnMassHostDiscAndPartition) {
   }
 }
 
+// A host file name may hold a line break: the browser does not hand it on as a path (it
+// would split the configuration line it is saved in).
+TEST_F(BrowserConsoleTest, ANameWithALineBreakIsNotChosen) {
+  temp.Write("box/mass/A\nB.ELF", ElfBuilder::Simple("P").Build());
+  Prepare([] {});
+  // mass:/ lists "..", APPS, then the program.
+  Run("wait 300\n" + Taps({"Circle", "Down", "Down", "Down", "Down", "Circle", "Down", "Down", "Circle"}) +
+      "log chosen.log\n" + Taps({"Select"}) + "wait 200\n");
+  EXPECT_TRUE(HasText(Log("chosen.log"), 16, 32, "Bogus Path")) << Log("chosen.log");
+  EXPECT_FALSE(Started("mass:A\nB.ELF")) << output;
+}
+
 TEST_F(BrowserConsoleTest, CardImageMountedFromTheMenuAndDroppedWhenTheBrowserCloses) {
   Prepare([] {
     ASSERT_EQ(fioMkdir("mc0:/BOOT"), 0);

@@ -78,6 +78,14 @@ void HandleModeKeys(BrowserState& state, uint32_t pressed, char* resultPath) {
 }  // namespace
 
 void ChooseFile(BrowserState& state, const FileEntry& entry, bool fromLaunchFolder, char* resultPath) {
+  // A host file name may hold a line break; such a path would split the configuration
+  // line it is saved in, so it is not handed on.
+  if (std::strpbrk(entry.name, "\r\n") != nullptr) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s", UiString(11), UiString(171));  // "Bogus Path"
+    SetBrowserMessage(state, text);
+    return;
+  }
   char chosen[kPathSize];
   if (fromLaunchFolder) std::snprintf(chosen, sizeof chosen, "KST:/%s", entry.name);
   else std::snprintf(chosen, sizeof chosen, "%s%s", state.path, entry.name);

@@ -20,7 +20,7 @@
 #include "main/platform/filexio.h"
 #include "iop/platform/iomanx.h"
 #include "main/startup/timer.h"
-#include "console/disc_standin.h"
+#include "console/devices/disc_standin.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/iso_image.h"
 

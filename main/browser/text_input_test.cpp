@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/kbd_standin.h"
+#include "console/devices/kbd_standin.h"
 #include "main/browser/dialogs.h"
 #include "main/config/settings.h"
 #include "main/platform/libkbd.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/host_folder_device.h"
+#include "console/devices/host_folder_device.h"
 #include "main/platform/fileio.h"
 #include "main/config/config_pages.h"
 #include "main/config/settings.h"

@@ -7,7 +7,7 @@
 
 #include "main/config/settings.h"
 #include "main/data/builtin_font.h"
-#include "console/iomanager.h"
+#include "console/iop/iomanager.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

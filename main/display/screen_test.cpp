@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/gs_standin.h"
+#include "console/devices/gs_standin.h"
 #include "main/config/settings.h"
 #include "main/display/screen_template.h"
 #include "main/display/text.h"

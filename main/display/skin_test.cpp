@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "console/iomanager.h"
+#include "console/iop/iomanager.h"
 #include "main/platform/gskit.h"
 #include "main/config/settings.h"
 #include "main/display/jpeg_decode.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "console/frontend/headless.h"
-#include "console/kbd_standin.h"
+#include "console/devices/kbd_standin.h"
 #include "main/platform/libkbd.h"
 #include "main/browser/browse_for_path.h"
 #include "main/browser/browser_state.h"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "console/console_model.h"
 #include "console/frontend/headless.h"
 #include "main/hddman/game_info_client.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/ata_disk.h"
+#include "console/devices/ata_disk.h"
 #include "console/frontend/headless.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/pfs/pfs_driver.h"

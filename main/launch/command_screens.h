@@ -1,7 +1,6 @@
 // Entry points of the screens that built-in commands open and whose screens are built
 // elsewhere: the file browser (as file manager and as configuration-file chooser), the
-// hard-disk manager, the text editor, the picture viewer and the settings menu. Until
-// those screens exist these are empty stand-ins that return at once, choosing nothing.
+// hard-disk manager, the text editor, the picture viewer and the settings menu.
 #pragma once
 
 // The file manager (BrowseForPath in mode 0), opened at its device list. true when the

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/ee_memory.h"
-#include "console/host_folder_device.h"
+#include "console/ee/ee_memory.h"
+#include "console/devices/host_folder_device.h"
 #include "main/browser/device_io.h"
 #include "main/launch/kst_path.h"
 #include "iop/platform/iomanx.h"

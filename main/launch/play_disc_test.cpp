@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/disc_standin.h"
-#include "console/ee_debug_log.h"
-#include "console/ee_memory.h"
+#include "console/devices/disc_standin.h"
+#include "console/ee/ee_debug_log.h"
+#include "console/ee/ee_memory.h"
 #include "main/launch/disc_check.h"
 #include "main/launch/disc_probe_client.h"
 #include "main/launch/disc_types.h"

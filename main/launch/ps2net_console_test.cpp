@@ -8,7 +8,7 @@
 #include "console/console_model.h"
 #include "console/frontend/headless.h"
 #include "console/frontend/program_run.h"
-#include "console/iop_model.h"
+#include "console/iop/iop_model.h"
 #include "iop/harbor/harbor.h"
 #include "main/startup/modules.h"
 #include "tests/support/ftp_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "console/ee_memory.h"
-#include "console/iop_model.h"
+#include "console/ee/ee_memory.h"
+#include "console/iop/iop_model.h"
 #include "loader/loader_image.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/elf_builder.h"

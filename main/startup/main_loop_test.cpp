@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/disc_standin.h"
+#include "console/devices/disc_standin.h"
 #include "main/launch/disc_check.h"
 #include "main/startup/input.h"
 #include "tests/support/console_fixture.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "console/console_model.h"
-#include "console/ee_memory.h"
+#include "console/ee/ee_memory.h"
 #include "console/frontend/headless.h"
 #include "console/frontend/program_run.h"
 #include "main/launch/disc_check.h"

@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "console/console_model.h"
-#include "console/ee_memory.h"
-#include "console/iop_model.h"
+#include "console/ee/ee_memory.h"
+#include "console/iop/iop_model.h"
 #include "main/browser/device_io.h"
 #include "main/config/ip_config.h"
 #include "main/config/settings.h"
 #include "main/platform/libmc.h"
 #include "main/startup/modules.h"
-#include "console/iomanager.h"
+#include "console/iop/iomanager.h"
 #include "tests/support/temp_folder.h"
 
 struct ConsoleFixture : ::testing::Test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/ata_disk.h"
-#include "console/iop_console.h"
+#include "console/devices/ata_disk.h"
+#include "console/iop/iop_console.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_disk.h"
 #include "iop/apadisk/apa_header.h"

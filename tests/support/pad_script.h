@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "console/gs_standin.h"
-#include "console/kbd_standin.h"
-#include "console/pad_standin.h"
+#include "console/devices/gs_standin.h"
+#include "console/devices/kbd_standin.h"
+#include "console/devices/pad_standin.h"
 
 struct PadScript {
   struct Step {
