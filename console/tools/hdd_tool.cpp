@@ -361,7 +361,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 2;
   }
   // Commands that only read open the image read-only, so they work on read-only files.
-  const bool readOnly = command == "info" || command == "ls" || command == "check";
+  const bool readOnly = command == "info" || command == "ls" || command == "check" ||
+                        command == "games" || command == "get" || command == "df";
   const int attached = AtaAttachImage(0, image, readOnly);
   if (attached != 0) {
     std::fprintf(stderr, "kestrel hdd: cannot open the image %s: %s\n", image.c_str(),

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/game_partition.h"
 #include "tests/support/temp_folder.h"
@@ -135,11 +136,13 @@ TEST(HddTool, ReadOnlyImagesAndReasonsForNotOpening) {
   const std::string image = folder / "disk.img";
   ASSERT_EQ(RunHdd(image + " create 40G").code, 0);
   ASSERT_EQ(RunHdd(image + " format").code, 0);
+  ASSERT_EQ(RunHdd(image + " mkdir __common:/dir").code, 0);
   ASSERT_EQ(chmod(image.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);  // the copy out lands beside the image
   // Root may write any file: the commands then run as an unprivileged user.
   const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  for (const char* command : {" info", " ls", " check"}) {
+  for (const std::string& command : std::vector<std::string>{" info", " ls", " check", " games", " ls __common", " df __common",
+                                    " check __common", " get -r __common:/dir " + (folder / "out")}) {
     const ToolRun r = RunHdd(image + command, asUser);
     EXPECT_EQ(r.code, 0) << command << ": " << r.out;
   }
