@@ -151,6 +151,12 @@ TEST(HddTool, ReadOnlyImagesAndReasonsForNotOpening) {
   const ToolRun missing = RunHdd(folder / "missing.img" + " info");
   EXPECT_NE(missing.out.find("cannot open the image " + (folder / "missing.img") + ": missing"), std::string::npos)
       << missing.out;
+  // An image shorter than the partition table's first sectors is named as too small.
+  ASSERT_EQ(RunHdd(folder / "small.img" + " create 4K").code, 0);
+  const ToolRun small = RunHdd(folder / "small.img" + " ls");
+  EXPECT_EQ(small.code, 1);
+  EXPECT_NE(small.out.find("small.img is too small for a disk (4096 bytes; the partition table needs at "
+                           "least 4608)"), std::string::npos) << small.out;
   const ToolRun isFolder = RunHdd(folder.path + " ls");
   EXPECT_NE(isFolder.out.find(": a folder, not a file"), std::string::npos) << isFolder.out;
 }
