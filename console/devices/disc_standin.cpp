@@ -68,11 +68,68 @@ std::string WithoutVersion(std::string name) {
   return name;
 }
 
-// The entries of a folder of the disc (its path as the disc spells it, ending in '/').
+// libiso9660 reads a whole folder into one buffer of the size the folder's record gives,
+// and does so for every folder on the way to it: a damaged record could ask for
+// gigabytes. Folders larger than this (some 300,000 entries) are taken as damaged.
+constexpr uint32_t kLargestFolderBytes = 16u << 20;
+// A folder record's fixed part; the name's length is its last byte.
+constexpr size_t kRecordFixedBytes = 33;
+
+#ifdef KESTREL_HAVE_ISO9660
+// Whether every record in a folder's sectors is whole: long enough for its fixed part and
+// its name, and inside its sector (a zero length pads the rest of a sector). libiso9660
+// copies names by the length they claim.
+bool FolderRecordsWhole(const std::vector<unsigned char>& bytes) {
+  size_t offset = 0;
+  while (offset < bytes.size()) {
+    const size_t length = bytes[offset];
+    if (length == 0) {
+      offset = (offset / kSector + 1) * kSector;
+      continue;
+    }
+    if (length < kRecordFixedBytes || offset % kSector + length > kSector ||
+        length < kRecordFixedBytes + bytes[offset + kRecordFixedBytes - 1])
+      return false;
+    offset += length;
+  }
+  return true;
+}
+#endif
+
+// Whether the folder (as the disc spells it, ending in '/') and every folder on the way
+// to it, from the root, are sound for libiso9660 to read: inside the disc, within
+// kLargestFolderBytes and made of whole records. Each level is checked before the next
+// one is looked up, since looking a folder up reads its parent.
+bool FolderSound(const std::string& folder) {
+#ifdef KESTREL_HAVE_ISO9660
+  if (drive.iso == nullptr) return false;
+  for (size_t end = folder.find('/'); end != std::string::npos; end = folder.find('/', end + 1)) {
+    iso9660_stat_t* stat = iso9660_ifs_stat(drive.iso, folder.substr(0, end + 1).c_str());
+    if (stat == nullptr) return false;
+    const uint32_t lsn = static_cast<uint32_t>(stat->lsn);
+    const uint32_t sectors = stat->size <= kLargestFolderBytes ? (stat->size + kSector - 1) / kSector : 0;
+    const bool sized = stat->size <= kLargestFolderBytes && static_cast<uint64_t>(lsn) + sectors <= drive.sectors;
+    iso9660_stat_free(stat);
+    if (!sized) return false;
+    std::vector<unsigned char> bytes(static_cast<size_t>(sectors) * kSector);
+    if (sectors > 0 && iso9660_iso_seek_read(drive.iso, bytes.data(), static_cast<lsn_t>(lsn), sectors) !=
+                           static_cast<long>(bytes.size()))
+      return false;
+    if (!FolderRecordsWhole(bytes)) return false;
+  }
+  return true;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
+// The entries of a folder of the disc (its path as the disc spells it, ending in '/');
+// none when it is not sound.
 std::vector<Entry> ListFolder(const std::string& folder) {
   std::vector<Entry> entries;
 #ifdef KESTREL_HAVE_ISO9660
-  if (drive.iso == nullptr) return entries;
+  if (drive.iso == nullptr || !FolderSound(folder)) return entries;
   CdioList_t* list = iso9660_ifs_readdir(drive.iso, folder.c_str());
   if (list == nullptr) return entries;
   for (CdioListNode_t* node = _cdio_list_begin(list); node != nullptr;
@@ -250,6 +307,7 @@ int DiscDopen(iop_file_t* file, const char* name) {
   std::string spelled;
   if (!FindEntry(name == nullptr ? "" : name, &entry, &spelled)) return -IO_ENOENT;
   if (!entry.folder) return -IO_ENOTDIR;
+  if (!FolderSound(spelled)) return -IO_EIO;  // a damaged folder
   file->privdata = new OpenFile{entry, 0, drive.generation, ListFolder(spelled), 0};
   return 0;
 }

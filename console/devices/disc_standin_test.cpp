@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "console/iop/iop_model.h"
 #include "main/platform/fileio.h"
 #include "main/platform/filexio.h"
@@ -102,6 +105,44 @@ TEST_F(DiscStandinTest, SectorReadsStayInsideTheDisc) {
   EXPECT_EQ(DiscReadSectors(1u << 30, 1, sector), -1);
   DiscEject();
   EXPECT_EQ(DiscReadSectors(14, 1, sector), -1);
+}
+
+TEST_F(DiscStandinTest, DamagedFolderRecordsAreRefusedUnread) {
+  const std::string cnf = "BOOT2 = cdrom0:\\A.ELF;1\r\n";
+  // Patches of the root folder's record of DATA (name length 4 at offset 32, the name at
+  // 33), the folder whose opening then fails, and whether the root still lists.
+  const struct {
+    const char* what;
+    long at;
+    std::string bytes;
+    const char* refused;
+    bool rootLists;
+  } cases[] = {
+      // Its size, both byte orders, at offsets 10 and 14: 0xF1000000 bytes.
+      {"size of gigabytes", 10, std::string("\x00\x00\x00\xF1\xF1\x00\x00\x00", 8), "cdfs:/DATA", true},
+      // A name longer than the record holding it.
+      {"name past its record", 32, std::string("\xC8", 1), "cdfs:/", false},
+  };
+  const auto driver = MakeIopModuleImage("CDVD Filedriver");
+  int result = 0;
+  ASSERT_GT(IopStartModuleImage(driver.data(), static_cast<unsigned>(driver.size()), 0, nullptr, &result), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string image = Image(std::to_string(c.at), {{"SYSTEM.CNF", cnf}, {"DATA/X.TXT", "x"}});
+    std::ifstream in(image, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t name = bytes.find(std::string("\x04" "DATA", 5), 16 * 2048);
+    ASSERT_NE(name, std::string::npos);
+    PatchImage(image, static_cast<long>(name) - 32 + c.at, c.bytes);
+    DiscInsert(image);
+    EXPECT_EQ(fileXioDopen(c.refused), -IO_EIO);
+    EXPECT_LT(fileXioOpen("cdfs:/DATA/X.TXT", FIO_O_RDONLY), 0);
+    const int root = fileXioDopen("cdfs:/");
+    EXPECT_EQ(root >= 0, c.rootLists);
+    if (root >= 0) fileXioDclose(root);
+    EXPECT_EQ(ReadFio("cdrom0:\\SYSTEM.CNF;1"), c.rootLists ? cnf : "<-" + std::to_string(IO_ENOENT) + ">");
+    DiscEject();
+  }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // sectors of a sparse 8 GiB image, each the first 80 bytes of a header (links, name,
 // extent, type, flags, sub-partition count) and its first two sub-partition entries, or
 // the same bytes as a game header, optionally with a title field that never ends; the
-// APA magic and a right checksum can be made, so that damaged links, extents,
-// sub-partition counts and texts get past the header check. Nothing may crash or hang.
+// APA magic, a right checksum and a game partition's type can be made, so that damaged
+// links, extents, sub-partition counts and texts get past the header check. Nothing may
+// crash or hang.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(bytes + 0x200, data + at + 4 + kHeaderPart, kSubPart);
     const uint32_t sector = SectorFrom(data + at);
     if ((data[at] & 0x40) != 0) std::memset(bytes + 0x008, 'A', 128);  // a title without its end
+    // A main game partition's type and flags, which the fuzzer seldom hits by itself
+    // behind the checksum.
+    if ((data[at + 3] & 1) != 0 && (data[at] & 0x80) == 0) {
+      Put32(bytes + 0x48, kGamePartitionType);  // the type, and flags 0
+    }
     if (fixHeaders && (bytes[0x4F] & 1) == 0) {
       Put32(bytes + 4, 0x00415041);
       uint32_t sum = 0;

@@ -44,7 +44,9 @@ int SymbolGlyph(char byte, uint64_t* colour) {
 void DrawTextArea(EditorSession& e, const EditorWindow& w) {
   EditorState& s = e.state;
   FillRect(kEditorPaper, 16, frameTopY, screenWidth - 16, frameBottomY);
-  LayoutText(w, s);
+  // The pass has laid the text out already (serving its one pending move); only a text
+  // changed since then, as under the menu, needs its line table here.
+  if (!s.layoutValid) LayoutText(w, s);
   int markFrom = -1, markTo = -1;
   if (s.marking) {
     markFrom = s.markStart < s.cursor ? s.markStart : s.cursor;

@@ -11,11 +11,18 @@
 
 #include "console/frontend/headless.h"
 #include "console/devices/kbd_standin.h"
+#include "main/platform/filexio.h"
 #include "main/platform/libkbd.h"
+#include "main/startup/modules.h"
 #include "main/browser/browse_for_path.h"
 #include "main/browser/browser_state.h"
 #include "main/browser/device_io.h"
 #include "main/browser/dialogs.h"
+#include "iop/platform/iomanx.h"
+#include "main/editor/editor_documents.h"
+#include "main/editor/editor_draw.h"
+#include "main/editor/editor_layout.h"
+#include "main/editor/editor_session.h"
 #include "main/editor/text_file.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/screen_script.h"
@@ -132,6 +139,22 @@ TEST_F(TextEditorScreenTest, LeavingWithAnUnsavedDocumentAsks) {
   EXPECT_TRUE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Circle\nwait 2000\n"));
 }
 
+TEST_F(TextEditorScreenTest, ClosingAnOpenedUnchangedFileAsks) {
+  // Opened and not changed still counts as unsaved: Close (New, Open, Close in the menu)
+  // asks; Cancel keeps the document, OK closes it and the window is free again.
+  Write("mass/DOC.TXT", "same\n");
+  const std::string close = std::string(kOpenDoc) + "tap R1\nwait 50\ntap Down\nwait 50\ntap Down\nwait 50\ntap Circle\nwait 200\n";
+  RunEditor(close);
+  EXPECT_NE(Texts().find("Close Without Saving ?|"), std::string::npos) << Texts();
+  RunEditor(close + "tap Cross\nwait 300\n");
+  EXPECT_NE(Texts().find("PS2 TEXT EDITOR : mass:/DOC.TXT|"), std::string::npos) << Texts();
+  RunEditor(close + "tap Circle\nwait 300\n");
+  EXPECT_NE(Texts().find("File mass:/DOC.TXT Closed|"), std::string::npos) << Texts();
+  RunEditor(close + "tap Circle\nwait 2000\n");
+  EXPECT_NE(Texts().find("PS2 TEXT EDITOR|"), std::string::npos) << Texts();
+  EXPECT_EQ(ReadMass("DOC.TXT"), "same\n");
+}
+
 TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
   // A card file, then a card filled up to a few clusters: the new, longer text cannot be
   // written, the message says so, and the original is still there, unchanged.
@@ -158,6 +181,64 @@ TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
   EXPECT_EQ(SaveTextFile("mc0:/DOC.TXT", "short"), 0);
   ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
   EXPECT_EQ(back, "short");
+}
+
+TEST_F(TextEditorScreenTest, DrawingServesNoMoveOfItsOwn) {
+  // A page move is served one display line per pass by the pass's layout; drawing the
+  // screen shows that state and moves nothing further.
+  EditorSession e;
+  StartEditorSession(e);
+  EditorWindow& w = e.windows[0];
+  for (int i = 0; i < 40; ++i) w.text += "line\n";
+  w.lineEndMode = kLineEndLf;
+  w.inUse = true;
+  ResetEditorStateFor(e);
+  PageDown(w, e.state);
+  LayoutText(w, e.state);
+  DrawEditorScreen(e, "");
+  EXPECT_EQ(e.state.cursor, 5);  // the start of line 2
+  EXPECT_EQ(e.state.pendingMoves, -20);
+  e.state.lineEndRequest = true;
+  LayoutText(w, e.state);
+  EXPECT_EQ(e.state.cursor, 14);  // the LF of line 2, then one line down: line 3's LF
+  DrawEditorScreen(e, "");
+  EXPECT_EQ(e.state.cursor, 14);
+}
+
+TEST_F(TextEditorScreenTest, SaveToAPartitionLeavesItUnmountedAndTheDiscIsRefused) {
+  LoadHddModules();
+  ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
+  const int fd = iomanX_open("hdd0:+TEXT,128M", FIO_O_RDWR | FIO_O_CREAT);
+  ASSERT_GE(fd, 0);
+  iomanX_close(fd);
+  ASSERT_EQ(iomanX_format("pfs:", "hdd0:+TEXT", nullptr, 0), 0);
+  EditorSession e;
+  StartEditorSession(e);
+  EditorWindow& w = e.windows[0];
+  w.text = std::string("one\r\ntwo", 8);
+  w.lineEndMode = kLineEndCrLf;
+  w.inUse = true;
+  w.saved = false;
+  std::snprintf(w.path, sizeof w.path, "hdd0:/+TEXT/NOTE.TXT");
+  // The save's message pause runs on the script's clock.
+  bool saved = false;
+  EXPECT_TRUE(RunScreenUnderScript("wait 4000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(w.saved);
+  for (int slot = 0; slot < kPartitionSlotCount; ++slot) EXPECT_STREQ(PartitionInSlot(slot), "") << slot;
+  // The partition holds exactly the document's bytes.
+  ASSERT_EQ(fileXioMount("pfs0:", "hdd0:+TEXT", 0), 0);
+  std::string back;
+  EXPECT_EQ(ReadTextFile("pfs0:/NOTE.TXT", &back), 0);
+  EXPECT_EQ(back, std::string("one\r\ntwo", 8));
+  fileXioUmount("pfs0:");
+  // The disc is never written: the save fails and the document stays unsaved.
+  w.saved = false;
+  std::snprintf(w.path, sizeof w.path, "cdfs:/NOTE.TXT");
+  EXPECT_TRUE(RunScreenUnderScript("wait 4000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(w.saved);
+  EXPECT_NE(Texts().find("Failed Saving File|"), std::string::npos) << Texts();
 }
 
 TEST_F(TextEditorScreenTest, OpenRefusesEmptyAndOversizedFiles) {

@@ -1,23 +1,22 @@
 // The picture viewer on the console model: a folder of small pictures made in the test
-// on mass:, listed by a test lister (the listing itself is the browser's), shown as
-// thumbnails, viewed, turned, zoomed and played as a slide show; checked as pixels and
-// draw-log entries of the presented frames.
+// on mass:, listed by the browser's own lister (behind a device list of mass: alone),
+// shown as thumbnails, viewed, turned, zoomed and played as a slide show; checked as
+// pixels and draw-log entries of the presented frames.
 #include "main/viewer/picture_viewer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
+#include "main/browser/browse_for_path.h"
+#include "main/browser/file_list.h"
 #include "main/config/settings.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/jpeg_maker.h"
 #include "tests/support/screen_script.h"
 
 namespace {
-
-std::string massFolder;  // the host folder behind mass:
 
 void AddEntry(FileEntry* list, int* count, const std::string& name, bool folder) {
   FileEntry& e = list[(*count)++];
@@ -26,22 +25,15 @@ void AddEntry(FileEntry* list, int* count, const std::string& name, bool folder)
   e.stats.AttrFile = folder ? kAttrFolder : kAttrFile;
 }
 
-// "" lists the one device mass:, "mass:/X/" the host folder: "..", folders, then .JPG files.
+// "" lists the one device mass: (the device list is the browser's own); a folder is
+// listed by the browser's real lister in the viewer's mode.
 int ListForTest(const char* folder, FileEntry* list) {
   int count = 0;
-  const std::string path = folder;
-  if (path.empty()) {
+  if (folder[0] == '\0') {
     AddEntry(list, &count, "mass:", true);
     return count;
   }
-  AddEntry(list, &count, "..", true);
-  std::vector<std::pair<bool, std::string>> names;
-  for (const auto& item : std::filesystem::directory_iterator(massFolder + "/" + path.substr(6)))
-    names.push_back({!item.is_directory(), item.path().filename().string()});
-  std::sort(names.begin(), names.end());
-  for (const auto& [file, name] : names)
-    if (!file || (name.size() > 4 && name.substr(name.size() - 4) == ".JPG")) AddEntry(list, &count, name, !file);
-  return count;
+  return BuildFileList(folder, ModeFilter(kBrowseViewerJpg), list, kBrowseViewerJpg);
 }
 
 uint32_t LeftRedRightBlue(int x, int) { return x < 100 ? 0xFF0000 : 0x0000FF; }
@@ -51,7 +43,6 @@ struct PictureViewerTest : DisplayFixture {
     DisplayFixture::SetUp();
     StartUsbStorage();
     ASSERT_EQ(SetupPads(), 1);
-    massFolder = Folder("mass");
     CurrentSettings().JpgView_Timer = 2;
     CurrentSettings().JpgView_Trans = 1;  // Off
     CurrentSettings().JpgView_Full = 0;

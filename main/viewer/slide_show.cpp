@@ -26,7 +26,8 @@ int WalkPictures(int count, int start, bool slideShowOn,
     }
     if (outcome.loaded && outcome.request == kViewLeave) return shown;
     if (outcome.loaded && outcome.request == kViewPrevious) {
-      current = current == 0 ? count - 1 : current - 1;
+      // Entry 0 of a folder's list is "..": before entry 1 comes the last entry.
+      current = current <= 1 ? count - 1 : current - 1;
       continue;
     }
     if (failuresInARow >= count) return shown;  // a whole pass showed nothing

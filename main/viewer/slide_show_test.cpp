@@ -39,6 +39,18 @@ TEST(SlideShowTest, SingleViewMovesAndWraps) {
   EXPECT_EQ(v.visited, (std::vector<int>{1, 2, 3, 0, 3, 2, 3}));
 }
 
+TEST(SlideShowTest, PreviousBeforeTheFirstPictureGoesToTheLast) {
+  // Entry 0 is the folder's "..": Left on entry 1 goes round to the last entry, in the
+  // single view and in the slide show.
+  for (const bool slideShow : {false, true}) {
+    SCOPED_TRACE(slideShow);
+    ScriptedViewer v{{false, true, true, true}};
+    v.answers = {{true, kViewPrevious, slideShow}, {true, kViewPrevious, slideShow}};
+    Walk(v, 1, slideShow);
+    EXPECT_EQ(v.visited, (std::vector<int>{1, 3, 2}));
+  }
+}
+
 TEST(SlideShowTest, StartInTheSingleViewContinuesWithTheNextEntry) {
   ScriptedViewer v{{true, true, true, true, true, true, true, true}};
   v.answers = {{true, kViewNone, true}};  // Start pressed on entry 5, then the tick ends it
