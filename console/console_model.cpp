@@ -102,6 +102,16 @@ bool ReadNetworkSetting(const std::string& name, const std::string& value, Conso
   return true;
 }
 
+// Whether the name is one of the keys console.ini knows, so a rejected line can say
+// whether its name or its value was wrong.
+bool IsKnownSetting(const std::string& name) {
+  for (const char* known : {"region", "hdd_image", "hdd_size", "disc_image", "disc_type", "external_runner",
+                            "network", "tap_name", "ftp_port", "ftp_passive_ports", "ftp_user",
+                            "ftp_password", "ftp_idle_timeout"})
+    if (name == known) return true;
+  return false;
+}
+
 int ReadIni(const std::string& path, ConsoleSettings& settings) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return -1;
@@ -131,8 +141,11 @@ int ReadIni(const std::string& path, ConsoleSettings& settings) {
     } else if (name == "external_runner") {
       settings.externalRunner = value;
     } else if (ReadNetworkSetting(name, value, settings)) {
+    } else if (IsKnownSetting(name)) {
+      std::fprintf(stderr, "kestrel: %s:%d: bad value \"%s\" for %s; the default is kept\n",
+                   path.c_str(), lineNumber, value.c_str(), name.c_str());
     } else {
-      std::fprintf(stderr, "kestrel: %s:%d: unknown or bad setting \"%s\"\n", path.c_str(),
+      std::fprintf(stderr, "kestrel: %s:%d: unknown setting \"%s\" (ignored)\n", path.c_str(),
                    lineNumber, name.c_str());
     }
   }

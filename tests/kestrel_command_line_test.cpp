@@ -38,8 +38,11 @@ TEST(KestrelCommandLine, HelpDocumentsEveryOption) {
   TempFolder temp;
   const ProcessResult run = Kestrel("--help", temp.path);
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--console DIR", "--boot PATH", "--headless", "--script FILE", "ARG..."})
+  const std::string usage = run.output.substr(0, run.output.find('\n'));
+  for (const char* option : {"--console DIR", "--boot PATH", "--network KIND", "--headless", "--script FILE", "ARG..."}) {
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
+    EXPECT_NE(usage.find(option), std::string::npos) << usage;  // the usage line names every option too
+  }
   EXPECT_FALSE(std::filesystem::exists(temp / "console"));  // help touches nothing
   EXPECT_NE(run.output.find("kestrel card IMAGE"), std::string::npos);
   EXPECT_NE(run.output.find("kestrel hdd IMAGE"), std::string::npos);
@@ -102,6 +105,40 @@ TEST(KestrelCommandLine, AnExternalRunnerThatCannotStartSaysWhatItTriedAndWhy) {
   const std::string expected = "the external command could not be started: no-such-emulator --fast " +
                                (temp / "box/mass/X.ELF") + " (No such file or directory)";
   EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+}
+
+// A console.ini line that is rejected says whether its name or its value is wrong; the
+// run goes on with the defaults.
+TEST(KestrelCommandLine, BadConsoleSettingsNameTheValueOrTheUnknownKey) {
+  TempFolder temp;
+  temp.Write("script.txt", "wait 100\n");
+  temp.Write("box/console.ini", "region = Q\nhdd_size = banana\nftp_port = 99999\nnetwork = wifi\nfoo = 1\n");
+  const ProcessResult run = Kestrel("--console box --headless --script script.txt", temp.path);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  for (const char* expected : {"box/console.ini:1: bad value \"Q\" for region; the default is kept\n",
+                               "box/console.ini:2: bad value \"banana\" for hdd_size; the default is kept\n",
+                               "box/console.ini:3: bad value \"99999\" for ftp_port; the default is kept\n",
+                               "box/console.ini:4: bad value \"wifi\" for network; the default is kept\n",
+                               "box/console.ini:5: unknown setting \"foo\" (ignored)\n"})
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+}
+
+// A damaged card image leaves its slot empty, and the run says what is wrong with it.
+TEST(KestrelCommandLine, ADamagedCardImageIsNamedWithItsProblem) {
+  TempFolder temp;
+  temp.Write("script.txt", "wait 100\n");
+  temp.Write("box/mc0.ps2", std::string(100000, '\0'));
+  temp.Write("box/mc1.ps2", "");
+  const ProcessResult run = Kestrel("--console box --headless --script script.txt", temp.path);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("kestrel: box/mc0.ps2 is no memory-card image: its size fits no card layout (8 MiB "
+                            "cards are 8,388,608 bytes, or 8,650,752 with spare areas); the slot stays empty\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("kestrel: box/mc1.ps2 is no memory-card image: it is shorter than a superblock; "
+                            "the slot stays empty\n"),
+            std::string::npos)
+      << run.output;
 }
 
 // A new console folder models a console started from the boot path: its card holds the

@@ -53,6 +53,17 @@ void Eject(McSlot& slot) {
 
 // Inserts the card held by an image file; a missing or unusable image leaves the slot
 // empty.
+// What is wrong with an image the card-image device would not mount.
+const char* MountProblem(int rc) {
+  switch (rc) {
+    case kCardMountShortRead: return "it is shorter than a superblock";
+    case kCardMountNotPs2: return "its card type is not a PS2 memory card";
+    case kCardMountBadSize:
+      return "its size fits no card layout (8 MiB cards are 8,388,608 bytes, or 8,650,752 with spare areas)";
+    default: return "it cannot be mounted";
+  }
+}
+
 void Insert(McSlot& slot, const std::string& path) {
   Eject(slot);
   int fd = open(path.c_str(), O_RDWR);
@@ -72,8 +83,8 @@ void Insert(McSlot& slot, const std::string& path) {
                      ? kCardMountBadSize
                      : CardMountImage(card, io, static_cast<uint32_t>(size), false);
   if (rc < 0) {
-    std::fprintf(stderr, "kestrel: %s is no memory-card image (%d); the slot stays empty\n",
-                 path.c_str(), rc);
+    std::fprintf(stderr, "kestrel: %s is no memory-card image: %s; the slot stays empty\n",
+                 path.c_str(), MountProblem(rc));
     delete card;
     close(fd);
     slot.hostFd = -1;

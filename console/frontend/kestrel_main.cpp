@@ -23,7 +23,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kestrel [--console DIR] [--boot PATH] [--headless --script FILE] [ARG...]\n"
+    "usage: kestrel [--console DIR] [--boot PATH] [--network KIND] [--headless --script FILE] [ARG...]\n"
     "       kestrel card IMAGE COMMAND ...   the memory-card image tool (kestrel card --help)\n"
     "       kestrel hdd IMAGE COMMAND ...    the disk image tool (kestrel hdd --help)\n"
     "\n"

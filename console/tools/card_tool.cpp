@@ -26,6 +26,7 @@
 #include "console/tools/card_names.h"
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
+#include "console/tools/stamp_text.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/browser/copy_entry.h"
 #include "main/browser/entry_listing.h"
@@ -136,31 +137,11 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-// The card keeps its stamps in Japan time (UTC+9); they are shown in the host's own
-// time zone (TZ), as other programs show file times.
-constexpr int kCardZoneSeconds = 9 * 3600;
-std::string Stamp(const uint8_t t[8]) {
-  std::tm card{};
-  card.tm_year = (t[6] | (t[7] << 8)) - 1900;
-  card.tm_mon = t[5] - 1;
-  card.tm_mday = t[4];
-  card.tm_hour = t[3];
-  card.tm_min = t[2];
-  card.tm_sec = t[1];
-  const std::time_t instant = timegm(&card) - kCardZoneSeconds;
-  std::tm local{};
-  char text[32];
-  if (localtime_r(&instant, &local) == nullptr ||
-      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
-    return "(no valid time)";
-  return text;
-}
-
 bool IsFolder(const iox_stat_t& stat) { return (stat.mode & 0x20) != 0; }
 
 void PrintEntry(const iox_stat_t& stat, const char* name) {
   std::printf("%c\t0x%04X\t%u\t%s\t%s\t%s\n", IsFolder(stat) ? 'd' : 'f', stat.mode & 0xFFFF,
-              stat.size, Stamp(stat.ctime).c_str(), Stamp(stat.mtime).c_str(), name);
+              stat.size, ConsoleStampText(stat.ctime).c_str(), ConsoleStampText(stat.mtime).c_str(), name);
 }
 
 const char* MountMessage(int rc) {

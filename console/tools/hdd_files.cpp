@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/iop/iop_model.h"
+#include "console/tools/stamp_text.h"
 #include "iop/pfs/pfs_check.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/pfs/pfs_partition.h"
@@ -19,7 +20,8 @@ const char kHddFilesUsage[] =
     "Commands on the files inside a partition (PART:/PATH, e.g. +APPS:/dir/X.ELF; PART\n"
     "alone is its root folder):\n"
     "  ls PART:/PATH      one entry per line, tab-separated: type (d or -), size,\n"
-    "                     modification time, name\n"
+    "                     modification time (kept in Japan time, shown in the host's\n"
+    "                     time zone, TZ), name\n"
     "  get [-r] PART:/PATH [LOCAL]   copy a file (with -r a folder) out of the partition\n"
     "  put [-r] LOCAL... PART:/PATH  copy files (with -r folders) into the partition; into\n"
     "                     PATH when it is a folder, else to that name\n"
@@ -147,10 +149,9 @@ int List(const std::string& path) {
     return Fail("ls " + path, rc);
   }
   for (const iox_dirent_t& e : entries) {
-    const uint8_t* t = e.stat.mtime;
     const unsigned long long size = (static_cast<unsigned long long>(e.stat.hisize) << 32) | e.stat.size;
-    std::printf("%c\t%llu\t%04u-%02u-%02u %02u:%02u:%02u\t%s\n", (e.stat.mode & FIO_S_IFMT) == FIO_S_IFDIR ? 'd' : '-',
-                size, t[6] | (t[7] << 8), t[5], t[4], t[3], t[2], t[1], e.name);
+    std::printf("%c\t%llu\t%s\t%s\n", (e.stat.mode & FIO_S_IFMT) == FIO_S_IFDIR ? 'd' : '-', size,
+                ConsoleStampText(e.stat.mtime).c_str(), e.name);
   }
   return 0;
 }

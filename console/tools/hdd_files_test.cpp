@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,6 +90,21 @@ TEST_F(HddFiles, PutListGetMoveAndRemove) {
       << Hdd(image + " df +APPS").out;
   EXPECT_EQ(Hdd(image + " get +APPS:/Y.ELF " + folder / "again.elf").code, 0);
   EXPECT_EQ(ReadFileBytes(folder / "again.elf"), program);
+}
+
+// The partition keeps its stamps in Japan time; ls shows them in the host's time zone,
+// as the card tool does: a file put just now lists with the current time in UTC.
+TEST_F(HddFiles, ListShowsStampsInTheHostTimeZone) {
+  WriteFileBytes(folder / "X.ELF", "x");
+  ASSERT_EQ(Hdd(image + " put " + folder / "X.ELF" + " +APPS:/").code, 0);
+  const ToolRun ls = RunKestrel("hdd " + image + " ls +APPS:/", true, "TZ=UTC0 ");
+  ASSERT_EQ(ls.code, 0) << ls.out;
+  const size_t at = ls.out.find("-\t1\t");
+  ASSERT_NE(at, std::string::npos) << ls.out;
+  std::tm listed{};
+  ASSERT_NE(strptime(ls.out.c_str() + at + 4, "%Y-%m-%d %H:%M:%S", &listed), nullptr) << ls.out;
+  const long apart = static_cast<long>(timegm(&listed) - std::time(nullptr));
+  EXPECT_LT(std::labs(apart), 120) << ls.out;
 }
 
 TEST_F(HddFiles, ErrorsAreNamed) {
