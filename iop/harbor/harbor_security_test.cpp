@@ -3,6 +3,7 @@
 // uploads that fail half-way, and the login kept out of every log.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "console/iop/iop_console.h"
@@ -147,6 +148,12 @@ TEST_F(HarborSecurityTest, AClientThatResetsItsConnectionLeavesTheServerRunning)
   ControlConnection client;
   Connect(client);
   EXPECT_EQ(client.Command("NOOP"), "200 Command successful.");
+  // Whether a write to a reset host socket happens above depends on timing; when it
+  // does, the user-space network's send() must fail with EPIPE rather than raise a
+  // signal that ends the process.
+  struct sigaction pipe {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipe), 0);
+  EXPECT_EQ(pipe.sa_handler, SIG_IGN);
 }
 
 TEST_F(HarborSecurityTest, TheLoginIsNeverPrinted) {
