@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -156,6 +157,16 @@ in_addr Address(uint32_t networkOrder) {
   return address;
 }
 
+// libslirp writes to its host sockets with plain send(): a client that resets its
+// connection while the console still sends to it would raise SIGPIPE and end the whole
+// console model. Ignored, the write fails with EPIPE and libslirp closes that connection.
+// A handler someone else installed is left in place.
+void IgnoreBrokenPipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace
 
 bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
@@ -172,6 +183,7 @@ bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
   settings.vnameserver = Address(config.gateway);
   settings.disable_dns = true;
   settings.disable_dhcp = true;
+  IgnoreBrokenPipes();
   std::lock_guard<std::mutex> guard(slirpLock);
   linkInterface = interface;
   slirp = slirp_new(&settings, &kCallbacks, nullptr);

@@ -165,13 +165,15 @@ int ListFolder(const std::string& path, std::vector<Listed>* entries) {
   const int fd = fileXioDopen(path.c_str());
   if (fd < 0) return fd;
   iox_dirent_t entry;
-  while (fileXioDread(fd, &entry) > 0) {
+  int rc;
+  while ((rc = fileXioDread(fd, &entry)) > 0) {
     if (IsFolder(entry.stat) && (!std::strcmp(entry.name, ".") || !std::strcmp(entry.name, "..")))
       continue;
     entries->push_back({entry.name, entry.stat});
   }
   fileXioDclose(fd);
-  return 0;
+  // A folder whose entries cannot be read (a damaged FAT) is an error, not a shorter folder.
+  return rc == kVmcUnreadableFolder ? rc : 0;
 }
 
 int Ls(const std::string& path) {
@@ -182,6 +184,8 @@ int Ls(const std::string& path) {
   }
   iox_stat_t stat;
   if (fileXioGetStat(CardPath(path).c_str(), &stat) < 0) return Fail("ls: %s: no such entry", path.c_str());
+  if (IsFolder(stat))
+    return Fail("ls: %s: cannot read the folder (the card is damaged; check says where)", path.c_str());
   PrintEntry(stat, BaseName(path).c_str());
   return 0;
 }

@@ -130,6 +130,41 @@ TEST_F(CardToolTest, CheckReportsProblemsAndChangesNothing) {
 }
 
 
+// A folder whose entries cannot be read for a damaged FAT is reported, never listed as
+// shorter or empty.
+TEST_F(CardToolTest, FoldersThatCannotBeReadFailTheListing) {
+  const size_t indirect = 8 * 1024;  // the indirect FAT cluster of an 8 MiB card without spare areas
+  const size_t fat = 9 * 1024;
+  struct Damage {
+    const char* what;
+    size_t at;
+    const char* bytes;
+    const char* path;
+  } damages[] = {
+      {"indirect list garbage", indirect, "\xEE\xEE\xEE\xEE", "/"},
+      // SAVE is made at relative cluster 1, the root grows into 2; SAVE's third entry is in 3.
+      {"folder chain runs into a free cluster", fat + 4 * 1, "\xFF\xFF\xFF\x7F", "/SAVE"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::remove(image.c_str());
+    ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+    temp.Write("data", "x");
+    ASSERT_EQ(OnCard("mkdir /SAVE").code, 0);
+    ASSERT_EQ(OnCard("put '" + (temp / "data") + "' /SAVE/data").code, 0);
+    ASSERT_EQ(OnCard("ls /SAVE").code, 0);
+    std::string bytes = temp.Read("card.ps2");
+    std::memcpy(&bytes[d.at], d.bytes, 4);
+    temp.Write("card.ps2", bytes);
+    const ToolRun ls = OnCard(std::string("ls ") + d.path);
+    EXPECT_EQ(ls.code, 1);
+    EXPECT_NE(ls.err.find("cannot read the folder"), std::string::npos) << ls.err;
+    const ToolRun tree = OnCard("tree");
+    EXPECT_EQ(tree.code, 1);
+    EXPECT_NE(tree.err.find("cannot read the folder"), std::string::npos) << tree.err;
+  }
+}
+
 // A get that cannot deliver the recorded size from a sound chain fails, says why and
 // leaves no local file under the target name.
 TEST_F(CardToolTest, GetOfADamagedFileFailsAndLeavesNoLocalFile) {

@@ -361,7 +361,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 2;
   }
   // Commands that only read open the image read-only, so they work on read-only files.
-  const bool readOnly = command == "info" || command == "ls" || command == "check";
+  const bool readOnly = command == "info" || command == "ls" || command == "check" ||
+                        command == "games" || command == "get" || command == "df";
   const int attached = AtaAttachImage(0, image, readOnly);
   if (attached != 0) {
     std::fprintf(stderr, "kestrel hdd: cannot open the image %s: %s\n", image.c_str(),
@@ -374,7 +375,14 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   const std::string buffers = std::to_string(kApaMaxCacheBuffers);
   if (StartModule("atad_driver", {}) != 0 ||
       StartModule("hdd_driver", {"-o", "4", "-n", buffers.c_str()}) != 0) {
-    std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
+    // An image too short for the journal header leaves the driver nothing to start on.
+    struct stat info {};
+    const unsigned long long needed = (kApaJournalSector + 1) * 512ull;
+    if (::stat(image.c_str(), &info) == 0 && static_cast<unsigned long long>(info.st_size) < needed)
+      std::fprintf(stderr, "kestrel hdd: %s is too small for a disk (%lld bytes; the partition table "
+                           "needs at least %llu)\n", image.c_str(), static_cast<long long>(info.st_size), needed);
+    else
+      std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
   PfsFollowPartitions();  // a format makes file systems on the system partitions

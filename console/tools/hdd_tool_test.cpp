@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/game_partition.h"
 #include "tests/support/temp_folder.h"
@@ -135,11 +136,13 @@ TEST(HddTool, ReadOnlyImagesAndReasonsForNotOpening) {
   const std::string image = folder / "disk.img";
   ASSERT_EQ(RunHdd(image + " create 40G").code, 0);
   ASSERT_EQ(RunHdd(image + " format").code, 0);
+  ASSERT_EQ(RunHdd(image + " mkdir __common:/dir").code, 0);
   ASSERT_EQ(chmod(image.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);  // the copy out lands beside the image
   // Root may write any file: the commands then run as an unprivileged user.
   const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  for (const char* command : {" info", " ls", " check"}) {
+  for (const std::string& command : std::vector<std::string>{" info", " ls", " check", " games", " ls __common", " df __common",
+                                    " check __common", " get -r __common:/dir " + (folder / "out")}) {
     const ToolRun r = RunHdd(image + command, asUser);
     EXPECT_EQ(r.code, 0) << command << ": " << r.out;
   }
@@ -148,6 +151,12 @@ TEST(HddTool, ReadOnlyImagesAndReasonsForNotOpening) {
   const ToolRun missing = RunHdd(folder / "missing.img" + " info");
   EXPECT_NE(missing.out.find("cannot open the image " + (folder / "missing.img") + ": missing"), std::string::npos)
       << missing.out;
+  // An image shorter than the partition table's first sectors is named as too small.
+  ASSERT_EQ(RunHdd(folder / "small.img" + " create 4K").code, 0);
+  const ToolRun small = RunHdd(folder / "small.img" + " ls");
+  EXPECT_EQ(small.code, 1);
+  EXPECT_NE(small.out.find("small.img is too small for a disk (4096 bytes; the partition table needs at "
+                           "least 4608)"), std::string::npos) << small.out;
   const ToolRun isFolder = RunHdd(folder.path + " ls");
   EXPECT_NE(isFolder.out.find(": a folder, not a file"), std::string::npos) << isFolder.out;
 }

@@ -23,6 +23,8 @@ constexpr int kVmcBadImageSize = -6;
 constexpr int kVmcNoImage = -7;
 constexpr int kVmcAlreadyMounted = -8;
 constexpr int kVmcNotSupported = -9;
+// dread: the folder's entries cannot be read (its FAT chain or a cluster is damaged).
+constexpr int kVmcUnreadableFolder = -10;
 
 // Module entry (module table name "cardimg"): prints the version, replaces any earlier
 // "vmc" device and registers the device.

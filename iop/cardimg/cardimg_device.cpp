@@ -207,13 +207,16 @@ int VmcLseek(iop_file_t* f, int offset, int whence) {
   return Result(CardSeekFile(&handle->file, offset, whence));
 }
 
-// The next live entry, or -1 when none is left.
+// The next live entry, -1 when none is left, or kVmcUnreadableFolder when the rest of
+// the folder cannot be read (so a damaged folder is not taken for a complete one).
 int VmcDread(iop_file_t* f, iox_dirent_t* entry) {
   CardImage* card;
   CardHandle* handle;
   const int rc = CheckHandle(f, true, &card, &handle);
   if (rc < 0) return rc;
-  return CardHandleReadDir(card, handle, entry) > 0 ? 1 : kVmcFail;
+  const int read = CardHandleReadDir(card, handle, entry);
+  if (read > 0) return 1;
+  return read < 0 ? kVmcUnreadableFolder : kVmcFail;
 }
 
 int VmcIoctl(iop_file_t* f, int cmd, void* data) {

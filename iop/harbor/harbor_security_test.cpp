@@ -124,6 +124,31 @@ TEST_F(HarborSecurityTest, AnUploadThatFillsTheCardEndsInAnError) {
   EXPECT_EQ(out, "500 Local write failed.\n200 Command successful.\n");
 }
 
+// A client that resets its control connection while the server still answers the
+// commands it sent in one burst.
+TEST_F(HarborSecurityTest, AClientThatResetsItsConnectionLeavesTheServerRunning) {
+  for (int round = 0; round < 3; ++round) {
+    ControlConnection control;
+    Connect(control);
+    // A listing that waits for its data connection, then commands sent without
+    // reading their replies.
+    ASSERT_EQ(control.Command("PASV").rfind("227 ", 0), 0u);
+    control.SendRaw("NLST\r\n");
+    usleep(100000);
+    std::string burst;
+    for (int i = 0; i < 20; ++i) burst += "CWD /mass/0/../../..\r\nPWD\r\nRETR /\r\n";
+    control.SendRaw(burst);
+    // Unread replies and no linger: closing sends a reset.
+    const linger abort{1, 0};
+    setsockopt(control.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    control.Close();
+    usleep(300000);
+  }
+  ControlConnection client;
+  Connect(client);
+  EXPECT_EQ(client.Command("NOOP"), "200 Command successful.");
+}
+
 TEST_F(HarborSecurityTest, TheLoginIsNeverPrinted) {
   ControlConnection control;
   Connect(control, false);
