@@ -664,6 +664,8 @@ int Export(const std::string& save, const std::string& local) {
 int Import(const std::string& local, const std::string& asName) {
   if (!asName.empty() && !CardNameProblem(asName).empty())
     return Fail("import: %s: %s", asName.c_str(), CardNameProblem(asName).c_str());
+  if (access(local.c_str(), R_OK) != 0)
+    return Fail("import: %s: cannot open the file (%s)", local.c_str(), std::strerror(errno));
   const std::string archive = LocalFileDevicePath(local);
   if (archive.empty()) return Fail("import: %s: cannot reach its folder", local.c_str());
   PasteJob job = ToolJob(kPasteImport);

@@ -64,6 +64,10 @@ TEST_F(CardSavesTest, ADamagedArchiveIsRefusedWithAMessage) {
   EXPECT_EQ(Card("card.ps2", "ls").out, "");
   EXPECT_EQ(Card("card.ps2", "check").code, 0);
   EXPECT_EQ(Card("card.ps2", "export NONE").code, 1);
+  // A missing archive is named once, as the user gave it.
+  const ToolRun missing = Card("card.ps2", "import nofile.psu");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "kestrel card: import: nofile.psu: cannot open the file (No such file or directory)\n");
 }
 
 TEST_F(CardSavesTest, MkiconWritesBothFilesAndDirShowsTheTitle) {
