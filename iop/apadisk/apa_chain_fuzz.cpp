@@ -20,6 +20,7 @@
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
+#include "tests/support/fuzz_scratch_file.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ constexpr uint64_t kImageBytes = 8ull << 30;
 constexpr uint32_t kSectors = static_cast<uint32_t>(kImageBytes / 512);
 
 const std::string& ImagePath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/kestrel-apa-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) abort();
-    // The file goes at once; the open descriptor keeps it reachable for the run.
-    std::remove(pattern);
-    return "/proc/self/fd/" + std::to_string(fd);
-  }();
+  static const std::string path = FuzzScratchFile("apa-fuzz");
   return path;
 }
 

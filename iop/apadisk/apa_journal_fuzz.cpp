@@ -19,6 +19,7 @@
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
+#include "tests/support/fuzz_scratch_file.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ constexpr uint64_t kImageBytes = 8ull << 30;
 constexpr uint32_t kSectors = static_cast<uint32_t>(kImageBytes / 512);
 
 const std::string& ImagePath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/kestrel-journal-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) abort();
-    std::remove(pattern);  // the open descriptor keeps it reachable for the run
-    return "/proc/self/fd/" + std::to_string(fd);
-  }();
+  static const std::string path = FuzzScratchFile("journal-fuzz");
   return path;
 }
 

@@ -14,20 +14,14 @@
 #include "console/devices/ata_disk.h"
 #include "iop/gameinfo/game_list.h"
 #include "iop/platform/atad.h"
+#include "tests/support/fuzz_scratch_file.h"
 
 namespace {
 
 constexpr uint64_t kImageBytes = 8ull << 30;
 
 const std::string& ImagePath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/kestrel-gameinfo-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) abort();
-    // The file goes at once; the open descriptor keeps it reachable for the run.
-    std::remove(pattern);
-    return "/proc/self/fd/" + std::to_string(fd);
-  }();
+  static const std::string path = FuzzScratchFile("gameinfo-fuzz");
   return path;
 }
 
