@@ -19,6 +19,7 @@
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
 #include "tests/support/fuzz_scratch_file.h"
+#include "tests/support/fuzz_input.h"
 
 namespace {
 
@@ -30,16 +31,7 @@ const std::string& ImagePath() {
   return path;
 }
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  uint8_t Next() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  uint32_t Next32() { return Next() | (Next() << 8) | (Next() << 16) | (static_cast<uint32_t>(Next()) << 24); }
-};
+using Input = FuzzInput;
 
 int StartDriver() {
   char name[] = "hdd_driver", o[] = "-o", four[] = "4", n[] = "-n", buffers[] = "8";

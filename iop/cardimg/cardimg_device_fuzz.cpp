@@ -17,6 +17,7 @@
 #include "iop/cardimg/cardimg.h"
 #include "main/platform/filexio.h"
 #include "tests/support/fake_device.h"
+#include "tests/support/fuzz_input.h"
 
 namespace {
 
@@ -58,16 +59,7 @@ const std::string& BaseImage() {
   return base;
 }
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  uint8_t Next() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  uint32_t Next32() { return Next() | (Next() << 8) | (Next() << 16) | (static_cast<uint32_t>(Next()) << 24); }
-};
+using Input = FuzzInput;
 
 }  // namespace
 
