@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libgtest-dev libgmock-dev
           libjpeg62-turbo-dev libpng-dev libsdl2-dev libiso9660-dev libcdio-dev xorriso
-          liblwip-dev libslirp-dev libglib2.0-dev
+          liblwip-dev libslirp-dev libglib2.0-dev libfuse3-dev fuse3
           curl lftp python3 vsftpd iproute2)
 missing=()
 for p in "${packages[@]}"; do

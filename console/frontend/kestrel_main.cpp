@@ -164,6 +164,7 @@ int RunProgram(const CommandLine& line) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "card") == 0) return CardToolMain(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "hdd") == 0) return HddToolMain(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "mount") == 0) return MountToolMain(argc - 1, argv + 1);
   CommandLine line = ParseCommandLine(argc, argv);
   if (line.help) {
     std::fputs(kUsage, stdout);

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "console/tools/image_replace.h"
 #include "iop/platform/iomanx.h"
 
 namespace {
 
-constexpr size_t kChunk = 4096;  // changes are written back in chunks of this size
+constexpr size_t kChunk = 4096;  // changes are tracked in chunks of this size
 constexpr off_t kLargestHeld = 64 << 20;
 
 struct MemoryImage {
@@ -22,6 +23,10 @@ struct MemoryImage {
   std::vector<bool> dirty;  // per chunk
   struct stat info {};
   bool written = true;
+  // The descriptor that holds the image's lock, and how a new file is locked (none for
+  // a caller that holds the lock on a descriptor of its own).
+  int lockFd = -1;
+  ImageRelock relock = nullptr;
 };
 MemoryImage gImage;
 
@@ -29,24 +34,18 @@ struct Position {
   int64_t at = 0;
 };
 
+// The whole image is written as a new file that replaces the old one, so that an
+// interrupted write-back leaves the image as it was.
 int WriteBack() {
   if (gImage.readOnly) return 0;
   bool any = false;
   for (bool d : gImage.dirty) any = any || d;
   if (!any) return 0;
-  const int fd = open(gImage.hostPath.c_str(), O_WRONLY | O_CLOEXEC);
-  bool ok = fd >= 0;
-  for (size_t chunk = 0; ok && chunk < gImage.dirty.size(); ++chunk) {
-    if (!gImage.dirty[chunk]) continue;
-    const size_t start = chunk * kChunk;
-    const size_t length = std::min(kChunk, gImage.bytes.size() - start);
-    ok = pwrite(fd, gImage.bytes.data() + start, length, static_cast<off_t>(start)) == static_cast<ssize_t>(length);
-    if (ok) gImage.dirty[chunk] = false;
-  }
-  ok = ok && fsync(fd) == 0;
-  if (fd >= 0) ok = close(fd) == 0 && ok;
-  gImage.written = gImage.written && ok;
-  return ok ? 0 : -IO_EIO;
+  const int rc = ReplaceImageFile(gImage.hostPath, gImage.bytes.data(), gImage.bytes.size(), gImage.relock,
+                                  &gImage.lockFd);
+  if (rc == 0) gImage.dirty.assign(gImage.dirty.size(), false);
+  gImage.written = gImage.written && rc == 0;
+  return rc;
 }
 
 int Open(iop_file_t* file, const char*, int flags, int) {
@@ -150,3 +149,21 @@ int LoadMemoryImage(const std::string& hostPath, bool readOnly) {
 }
 
 bool MemoryImageWritten() { return gImage.written; }
+
+void HoldMemoryImageLock(int fd, ImageRelock relock) {
+  if (gImage.lockFd >= 0 && gImage.lockFd != fd) close(gImage.lockFd);
+  gImage.lockFd = fd;
+  gImage.relock = relock;
+}
+
+int WriteBackMemoryImage() {
+  const int rc = WriteBack();
+  if (rc == 0) gImage.written = true;  // a later write-back that succeeds covers the earlier one
+  return rc;
+}
+
+bool MemoryImageChanged() {
+  for (bool d : gImage.dirty)
+    if (d) return true;
+  return false;
+}

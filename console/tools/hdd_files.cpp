@@ -409,3 +409,5 @@ int RunHddFilesCommand(const std::string& command, int argc, char** argv) {
   if (rc < 0 && rc != -IO_ENODEV) return Fail("unmount", rc);
   return status;
 }
+
+int MountHddPartition(const std::string& partition, bool readOnly) { return Mount(partition, readOnly); }

@@ -16,3 +16,6 @@ int MakeHddFileSystem(const std::string& partition);
 // Mounts the partition's file system once, so that it grows into sub-partitions added
 // since (nothing happens when the partition holds none); 0 or a negative code.
 int GrowHddFileSystem(const std::string& partition);
+// Starts the partition file-system driver and mounts the partition on pfs0: (read-only
+// when asked); 0, or a negative code after a message on stderr.
+int MountHddPartition(const std::string& partition, bool readOnly);

@@ -2,13 +2,15 @@
 
 #include <ctime>
 
+#include "console/clock.h"
+
 namespace {
 
 constexpr int kConsoleZoneSeconds = 9 * 3600;
 
 }  // namespace
 
-std::string ConsoleStampText(const uint8_t t[8]) {
+int64_t ConsoleStampUtcSeconds(const uint8_t t[8]) {
   std::tm console{};
   console.tm_year = (t[6] | (t[7] << 8)) - 1900;
   console.tm_mon = t[5] - 1;
@@ -16,7 +18,23 @@ std::string ConsoleStampText(const uint8_t t[8]) {
   console.tm_hour = t[3];
   console.tm_min = t[2];
   console.tm_sec = t[1];
-  const std::time_t instant = timegm(&console) - kConsoleZoneSeconds;
+  return static_cast<int64_t>(timegm(&console)) - kConsoleZoneSeconds;
+}
+
+void ConsoleStampOfUtc(int64_t utcSeconds, uint8_t stamp[8]) {
+  const ConsoleDateTime japan = ConsoleJapanTime(utcSeconds);
+  stamp[0] = 0;
+  stamp[1] = static_cast<uint8_t>(japan.second);
+  stamp[2] = static_cast<uint8_t>(japan.minute);
+  stamp[3] = static_cast<uint8_t>(japan.hour);
+  stamp[4] = static_cast<uint8_t>(japan.day);
+  stamp[5] = static_cast<uint8_t>(japan.month);
+  stamp[6] = static_cast<uint8_t>(japan.year & 0xFF);
+  stamp[7] = static_cast<uint8_t>(japan.year >> 8);
+}
+
+std::string ConsoleStampText(const uint8_t t[8]) {
+  const std::time_t instant = static_cast<std::time_t>(ConsoleStampUtcSeconds(t));
   std::tm local{};
   char text[32];
   if (localtime_r(&instant, &local) == nullptr ||

@@ -1,0 +1,116 @@
+#include "console/tools/mount_open.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/devices/ata_disk.h"
+#include "console/devices/host_errors.h"
+#include "console/iop/iop_model.h"
+#include "console/tools/card_memory_image.h"
+#include "console/tools/hdd_files.h"
+#include "console/tools/image_open_error.h"
+#include "console/tools/iop_module_start.h"
+#include "console/tools/mount_image_lock.h"
+#include "iop/apadisk/apa_cache.h"
+#include "iop/cardimg/cardimg.h"
+#include "iop/cardimg/superblock.h"
+#include "iop/platform/iomanx.h"
+
+namespace {
+
+int Fail(const std::string& image, const std::string& why) {
+  std::fprintf(stderr, "kestrel mount: %s: %s\n", image.c_str(), why.c_str());
+  return 1;
+}
+
+// Opens and locks the image (by its real path, so that a link to it works too): the
+// descriptor that holds the lock, or -1 after a message.
+int OpenLocked(const std::string& image, bool readOnly, std::string* realPath) {
+  char* resolved = realpath(image.c_str(), nullptr);
+  if (resolved == nullptr) return Fail(image, ImageOpenReason(ConsoleErrorFromErrno(errno))), -1;
+  *realPath = resolved;
+  std::free(resolved);
+  const int fd = open(realPath->c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return Fail(image, ImageOpenReason(ConsoleErrorFromErrno(errno == EISDIR ? EISDIR : errno))), -1;
+  const int locked = LockMountedImage(fd, !readOnly);
+  if (locked == 0) return fd;
+  close(fd);
+  if (locked == -IO_EBUSY)
+    Fail(image, "in use by another program (a console window, a runner, a command or another mount); "
+                "try again when it has finished");
+  else
+    Fail(image, "cannot be locked");
+  return -1;
+}
+
+const char* CardMountProblem(int rc) {
+  switch (rc) {
+    case kVmcNotPs2Card: return "not a PS2 memory card (its card type is not 2)";
+    case kVmcBadImageSize: return "its size fits no card layout";
+    case kVmcShortSuperblock: return "shorter than a superblock";
+    default: return "cannot be mounted as a card";
+  }
+}
+
+// The data clusters the card-image device allocates from, in bytes.
+uint64_t CardDataBytes(int fd) {
+  uint8_t bytes[kCardSuperblockLen];
+  if (pread(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return 0;
+  CardSuperblock sb;
+  ParseCardSuperblock(bytes, &sb);
+  return sb.allocEnd > sb.allocOffset ? static_cast<uint64_t>(sb.allocEnd - sb.allocOffset) * kCardClusterLen : 0;
+}
+
+}  // namespace
+
+int OpenCardVolume(const std::string& image, bool readOnly, MountedVolume* volume) {
+  std::string path;
+  const int fd = OpenLocked(image, readOnly, &path);
+  if (fd < 0) return 1;
+  *volume = {MountKind::kCard, "vmc0:", readOnly, CardDataBytes(fd), fd};
+  IopReset();
+  if (StartIopModule("cardimg", {}) != 0) return Fail(image, "the card-image module does not start");
+  if (LoadMemoryImage(path, readOnly) != 0) return Fail(image, "cannot be read whole (card images hold at most 64 MiB)");
+  // The write-backs move the lock to each new image file and keep its descriptor.
+  if (!readOnly) {
+    HoldMemoryImageLock(fd, LockMountedImageExclusive);
+    volume->lockFd = -1;
+  }
+  const std::string served = std::string(kMemoryImageDevice) + ":" + path.substr(path.rfind('/') + 1);
+  const int mounted = iomanX_mount("vmc0:", served.c_str(), readOnly ? 1 : 0, nullptr, 0);
+  if (mounted < 0) return Fail(image, CardMountProblem(mounted));
+  iox_stat_t root;
+  if (iomanX_getstat("vmc0:/", &root) == kVmcNotFormatted)
+    return Fail(image, "the card is not formatted (kestrel card IMAGE format makes a file system)");
+  return 0;
+}
+
+int OpenPartitionVolume(const std::string& image, const std::string& partition, bool readOnly,
+                        MountedVolume* volume) {
+  std::string path;
+  const int fd = OpenLocked(image, readOnly, &path);
+  if (fd < 0) return 1;
+  *volume = {MountKind::kPartition, "pfs0:", readOnly, 0, fd};
+  const int attached = AtaAttachImage(0, path, readOnly);
+  if (attached != 0) return Fail(image, ImageOpenReason(attached));
+  const std::string buffers = std::to_string(kApaMaxCacheBuffers);
+  if (StartIopModule("atad_driver", {}) != 0 || StartIopModule("hdd_driver", {"-o", "4", "-n", buffers}) != 0)
+    return Fail(image, "the partition driver does not start (is it a disk image?)");
+  return MountHddPartition(partition, readOnly) == 0 ? 0 : 1;
+}
+
+void CloseVolume(MountedVolume* volume) {
+  iomanX_umount(volume->device.c_str());
+  if (volume->kind == MountKind::kPartition) {
+    DelDrv("hdd");
+    AtaPowerOff();
+  }
+  IopReset();
+  if (volume->kind == MountKind::kCard && !volume->readOnly) HoldMemoryImageLock(-1, nullptr);
+  if (volume->lockFd >= 0) close(volume->lockFd);
+  volume->lockFd = -1;
+}
