@@ -135,6 +135,7 @@ int Serve(const MountRequest& request, Starter& starter) {
   if (request.readOnly) argv.insert(argv.end(), {"-o", "ro"});
   fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
   fuse* session = fuse_new(&args, &ops, sizeof ops, nullptr);
+  fuse_opt_free_args(&args);
   if (session == nullptr || fuse_mount(session, request.folder.c_str()) != 0) {
     std::fprintf(stderr, "kestrel mount: %s: cannot mount there (is /dev/fuse usable and fusermount3 "
                          "installed?)\n", request.folder.c_str());
