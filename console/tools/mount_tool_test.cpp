@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,17 @@ pid_t MountPid(const std::string& image) {
       return static_cast<pid_t>(std::stol(name));
   }
   return -1;
+}
+
+// The lines of a text in sorted order (a copy's order follows the host folder's).
+std::string SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line;
+  return sorted;
 }
 
 std::string TreeDiff(const std::string& a, const std::string& b) {
@@ -228,7 +240,7 @@ TEST_F(MountTool, MoveRemoveAndTouchOnACard) {
   Unmount(card);
 
   const ToolRun tree = RunKestrel("card " + Quoted(card) + " tree", true);
-  EXPECT_EQ(tree.out,
+  EXPECT_EQ(SortedLines(tree.out),
             "/SAVE1/\n/SAVE1/file4.bin\n/SAVE1/file7.bin\n/SAVE2/\n/SAVE2/file5.bin\n/SAVE2/moved.bin\n"
             "/renamed.txt\n")
       << tree.out;
