@@ -439,4 +439,43 @@ TEST_F(MountTool, AKilledMountLeavesACleanCardWithWholeFiles) {
   }
 }
 
+// A host disk too full for the new image file: the changes cannot be written back,
+// fsync says so, the mount ends with status 1, and the image stays the old one, whole.
+TEST_F(MountTool, AFullHostDiskKeepsTheOldImageAndFailsTheMount) {
+  MakeCard();
+  const std::string small = scratch / "small";
+  std::filesystem::create_directories(small);
+  // Room for the image and a little more, not for the new image beside it.
+  if (geteuid() != 0 || Shell("mount -t tmpfs -o size=12m tmpfs " + Quoted(small)).code != 0)
+    GTEST_SKIP() << "needs root to mount a small tmpfs";
+  struct Unmounting {
+    std::string point;
+    ~Unmounting() { Shell("umount " + Quoted(point)); }
+  } unmounting{small};
+  const std::string image = small + "/card.ps2";
+  ASSERT_EQ(Shell("cp " + Quoted(card) + " " + Quoted(image)).code, 0);
+  ASSERT_EQ(Shell("dd if=/dev/zero of=" + Quoted(small + "/filler") + " bs=1M count=3").code, 0);
+  const std::string before = ReadFileBytes(image);
+  const pid_t mount = fork();
+  ASSERT_GE(mount, 0);
+  if (mount == 0) {
+    const int log = open((scratch / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(log, STDERR_FILENO);
+    execl(KESTREL_BINARY, KESTREL_BINARY, "mount", "-f", image.c_str(), folder.c_str(), nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return Mounted(folder); }));
+  const ToolRun write = Shell("dd if=/dev/zero of=" + Quoted(In("new.bin")) + " bs=4k count=4 conv=fsync");
+  EXPECT_NE(write.code, 0);
+  EXPECT_NE(write.out.find("No space left on device"), std::string::npos) << write.out;
+  Shell("fusermount3 -u " + Quoted(folder));
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(mount, &status, WNOHANG) == mount; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(ReadFileBytes(scratch / "log").find("could not all be written back"), std::string::npos)
+      << ReadFileBytes(scratch / "log");
+  EXPECT_TRUE(ReadFileBytes(image) == before);
+  EXPECT_FALSE(std::filesystem::exists(small + "/.card.ps2.kestrel-new"));
+}
+
 }  // namespace
