@@ -55,11 +55,16 @@ int KindOf(const char* path, iox_stat_t* stat = nullptr) {
   return VolumeIsFolder(*gVolume, *into) ? 1 : 0;
 }
 
-// Why a new entry at `path` cannot be made, or 0: its name, its folder, an entry there.
-int NewEntryRefusal(const char* path) {
+// Why a new entry at `path` was not made: a name the device cannot hold is refused
+// before anything is tried; the rest is looked at only after the device refused (the
+// host asks for a new entry only after it found the name missing in a folder it knows,
+// and nothing else changes the image meanwhile).
+int NameRefusal(const char* path) {
   if (gVolume->readOnly) return -EROFS;
-  const int name = VolumeNameRefusal(*gVolume, LastName(path).c_str());
-  if (name != 0) return name;
+  return VolumeNameRefusal(*gVolume, LastName(path).c_str());
+}
+
+int PlaceRefusal(const char* path) {
   const int parent = KindOf(ParentOf(path).c_str());
   if (parent < 0) return -ENOENT;
   if (parent == 0) return -ENOTDIR;
@@ -139,27 +144,31 @@ int OpenOnDevice(const char* path, int deviceFlags, fuse_file_info* fi) {
   return 0;
 }
 
+// The host opens folders with opendir, so `path` names a file it has looked up.
 int Open(const char* path, fuse_file_info* fi) {
   std::lock_guard<std::mutex> hold(MountDeviceLock());
-  const int kind = KindOf(path);
-  if (kind < 0) return kind;
-  if (kind == 1) return -EISDIR;
   int flags = DeviceFlags(fi->flags);
   if (flags != FIO_O_RDONLY && gVolume->readOnly) return -EROFS;
   if (fi->flags & O_TRUNC) flags |= FIO_O_TRUNC;
   const int rc = OpenOnDevice(path, flags, fi);
-  if (rc < 0) return HostErrorOf(rc == -1 ? -IO_EIO : rc);
+  if (rc < 0) {
+    const int kind = KindOf(path);
+    return kind < 0 ? kind : kind == 1 ? -EISDIR : HostErrorOf(rc == -1 ? -IO_EIO : rc);
+  }
   if (flags & FIO_O_TRUNC) FileOf(fi)->changed = true;
   return 0;
 }
 
 int Create(const char* path, mode_t, fuse_file_info* fi) {
   std::lock_guard<std::mutex> hold(MountDeviceLock());
-  const int refusal = NewEntryRefusal(path);
+  const int refusal = NameRefusal(path);
   if (refusal != 0) return refusal;
   // A new file is always open for writing (an open for reading only becomes one for both).
   const int rc = OpenOnDevice(path, DeviceFlags(fi->flags) | FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC, fi);
-  if (rc < 0) return FullOrError(rc, 0, kNewEntryBlocks);
+  if (rc < 0) {
+    const int place = PlaceRefusal(path);
+    return place != 0 ? place : FullOrError(rc, 0, kNewEntryBlocks);
+  }
   FileOf(fi)->changed = true;
   return 0;
 }
@@ -283,11 +292,11 @@ int Fsync(const char*, int, fuse_file_info*) {
 int Unlink(const char* path) {
   std::lock_guard<std::mutex> hold(MountDeviceLock());
   if (gVolume->readOnly) return -EROFS;
-  const int kind = KindOf(path);
-  if (kind < 0) return kind;
-  if (kind == 1) return -EISDIR;
   const int rc = iomanX_remove(Device(path).c_str());
-  if (rc < 0) return HostErrorOf(rc == -1 ? -IO_EIO : rc);
+  if (rc < 0) {
+    const int kind = KindOf(path);
+    return kind < 0 ? kind : kind == 1 ? -EISDIR : HostErrorOf(rc == -1 ? -IO_EIO : rc);
+  }
   return WriteBackAfterClose();
 }
 
@@ -306,10 +315,13 @@ int FolderHoldsEntries(const char* path) {
 
 int Mkdir(const char* path, mode_t) {
   std::lock_guard<std::mutex> hold(MountDeviceLock());
-  const int refusal = NewEntryRefusal(path);
+  const int refusal = NameRefusal(path);
   if (refusal != 0) return refusal;
   const int rc = iomanX_mkdir(Device(path).c_str(), 0777);
-  if (rc < 0) return FullOrError(rc, 0, kNewEntryBlocks);
+  if (rc < 0) {
+    const int place = PlaceRefusal(path);
+    return place != 0 ? place : FullOrError(rc, 0, kNewEntryBlocks);
+  }
   return WriteBackAfterClose();
 }
 
@@ -409,6 +421,9 @@ int StatFs(const char*, struct statvfs* st) {
 }
 
 void* Init(fuse_conn_info* conn, fuse_config* config) {
+  // Reads and writes of up to 1 MiB in one request, where the host allows it.
+  conn->max_write = kIoBlock;
+  conn->max_readahead = kIoBlock;
   // Truncation comes with the open, not as a change of size of an open file.
   if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
   // Only this program changes the image while it is mounted (it holds the lock), so

@@ -61,8 +61,11 @@ void StartWriteBacks(MountedVolume* volume) {
 
 int WriteBackAfterClose() {
   if (Clock::now() - gWriteBacks.last >= kWriteBackSpacing) return WriteBackLocked();
-  gWriteBacks.pending = true;
-  gWriteBacks.wake.notify_all();
+  // The thread is woken once for the changes of the coming second, not for each file.
+  if (!gWriteBacks.pending) {
+    gWriteBacks.pending = true;
+    gWriteBacks.wake.notify_all();
+  }
   return 0;
 }
 
