@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "console/tools/mount_image_lock.h"
+#include "console/devices/image_lock.h"
 #include "main/platform/io_common.h"
 #include "tests/support/temp_folder.h"
 
@@ -46,13 +46,13 @@ TEST(ImageReplace, TheLockMovesToTheNewFile) {
   TempFolder folder;
   folder.Write("card.ps2", "old");
   int held = open((folder / "card.ps2").c_str(), O_RDWR);
-  ASSERT_EQ(LockMountedImage(held, true), 0);
-  ASSERT_EQ(ReplaceImageFile(folder / "card.ps2", "new", 3, LockMountedImageExclusive, &held), 0);
+  ASSERT_EQ(TakeImageLock(held, ImageLockKind::kExclusive), 0);
+  ASSERT_EQ(ReplaceImageFile(folder / "card.ps2", "new", 3, [](int fd) { return TakeImageLock(fd, ImageLockKind::kExclusive); }, &held), 0);
   // Another open of the image, the new file, finds it locked.
   const int other = open((folder / "card.ps2").c_str(), O_RDWR);
-  EXPECT_EQ(LockMountedImage(other, false), -IO_EBUSY);
+  EXPECT_EQ(TakeImageLock(other, ImageLockKind::kShared), -IO_EBUSY);
   close(held);
-  EXPECT_EQ(LockMountedImage(other, false), 0);
+  EXPECT_EQ(TakeImageLock(other, ImageLockKind::kShared), 0);
   close(other);
 }
 

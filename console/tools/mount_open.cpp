@@ -9,12 +9,13 @@
 
 #include "console/devices/ata_disk.h"
 #include "console/devices/host_errors.h"
+#include "console/devices/image_lock.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/hdd_files.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/iop_module_start.h"
-#include "console/tools/mount_image_lock.h"
+#include "console/tools/card_image_file.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/cardimg/cardimg.h"
 #include "iop/cardimg/superblock.h"
@@ -27,25 +28,26 @@ int Fail(const std::string& image, const std::string& why) {
   return 1;
 }
 
-// Opens and locks the image (by its real path, so that a link to it works too): the
-// descriptor that holds the lock, or -1 after a message.
-int OpenLocked(const std::string& image, bool readOnly, std::string* realPath) {
+// The image's real path (so that a link to it works too), or "" after a message.
+std::string RealPath(const std::string& image) {
   char* resolved = realpath(image.c_str(), nullptr);
-  if (resolved == nullptr) return Fail(image, ImageOpenReason(ConsoleErrorFromErrno(errno))), -1;
-  *realPath = resolved;
+  if (resolved == nullptr) return Fail(image, ImageOpenReason(ConsoleErrorFromErrno(errno))), "";
+  const std::string path = resolved;
   std::free(resolved);
-  const int fd = open(realPath->c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return Fail(image, ImageOpenReason(ConsoleErrorFromErrno(errno == EISDIR ? EISDIR : errno))), -1;
-  const int locked = LockMountedImage(fd, !readOnly);
-  if (locked == 0) return fd;
-  close(fd);
-  if (locked == -IO_EBUSY)
-    Fail(image, "in use by another program (a console window, a runner, a command or another mount); "
-                "try again when it has finished");
-  else
-    Fail(image, "cannot be locked");
-  return -1;
+  return path;
 }
+
+// Why an image cannot be used, from the open's or the lock's result.
+int Refused(const std::string& image, int code) {
+  if (code == -IO_EBUSY) {
+    std::fprintf(stderr, "kestrel mount: %s\n", ImageInUseMessage(image).c_str());
+    return 1;
+  }
+  return Fail(image, ImageOpenReason(code));
+}
+
+// How each new card image file a write-back makes is locked.
+int LockExclusive(int fd) { return TakeImageLock(fd, ImageLockKind::kExclusive); }
 
 const char* CardMountProblem(int rc) {
   switch (rc) {
@@ -68,20 +70,24 @@ uint64_t CardDataBytes(int fd) {
 }  // namespace
 
 int OpenCardVolume(const std::string& image, bool readOnly, MountedVolume* volume) {
-  std::string path;
-  const int fd = OpenLocked(image, readOnly, &path);
-  if (fd < 0) return 1;
+  const std::string path = RealPath(image);
+  if (path.empty()) return 1;
+  // Locked before anything of it is read, for as long as it is mounted.
+  int fd = -1;
+  const int opened = OpenLockedImage(path, readOnly ? ImageLockKind::kShared : ImageLockKind::kExclusive, true, &fd);
+  if (opened < 0) return Refused(image, opened);
   *volume = {MountKind::kCard, "vmc0:", readOnly, CardDataBytes(fd), fd};
   IopReset();
   if (StartIopModule("cardimg", {}) != 0) return Fail(image, "the card-image module does not start");
   if (LoadMemoryImage(path, readOnly) != 0) return Fail(image, "cannot be read whole (card images hold at most 64 MiB)");
   // The write-backs move the lock to each new image file and keep its descriptor.
   if (!readOnly) {
-    HoldMemoryImageLock(fd, LockMountedImageExclusive);
+    HoldMemoryImageLock(fd, LockExclusive);
     volume->lockFd = -1;
   }
   const std::string served = std::string(kMemoryImageDevice) + ":" + path.substr(path.rfind('/') + 1);
-  const int mounted = iomanX_mount("vmc0:", served.c_str(), readOnly ? 1 : 0, nullptr, 0);
+  const int flags = (readOnly ? kVmcMountReadOnly : 0) | kVmcMountUnlocked;  // the lock is held here
+  const int mounted = iomanX_mount("vmc0:", served.c_str(), flags, nullptr, 0);
   if (mounted < 0) return Fail(image, CardMountProblem(mounted));
   iox_stat_t root;
   if (iomanX_getstat("vmc0:/", &root) == kVmcNotFormatted)
@@ -91,12 +97,12 @@ int OpenCardVolume(const std::string& image, bool readOnly, MountedVolume* volum
 
 int OpenPartitionVolume(const std::string& image, const std::string& partition, bool readOnly,
                         MountedVolume* volume) {
-  std::string path;
-  const int fd = OpenLocked(image, readOnly, &path);
-  if (fd < 0) return 1;
-  *volume = {MountKind::kPartition, "pfs0:", readOnly, 0, fd};
+  const std::string path = RealPath(image);
+  if (path.empty()) return 1;
+  *volume = {MountKind::kPartition, "pfs0:", readOnly, 0, -1};
+  // The disk stand-in locks the image for as long as it is attached.
   const int attached = AtaAttachImage(0, path, readOnly);
-  if (attached != 0) return Fail(image, ImageOpenReason(attached));
+  if (attached != 0) return Refused(image, attached);
   const std::string buffers = std::to_string(kApaMaxCacheBuffers);
   if (StartIopModule("atad_driver", {}) != 0 || StartIopModule("hdd_driver", {"-o", "4", "-n", buffers}) != 0)
     return Fail(image, "the partition driver does not start (is it a disk image?)");

@@ -329,6 +329,10 @@ TEST_F(MountTool, ASecondMountOfAnImageInUseIsRefused) {
     EXPECT_NE(second.out.find("in use by another program"), std::string::npos) << second.out;
     EXPECT_FALSE(Mounted(other));
   }
+  // The tools refuse it too, meanwhile.
+  const ToolRun tool = RunKestrel("card " + Quoted(card) + " ls", true);
+  EXPECT_EQ(tool.code, 1);
+  EXPECT_NE(tool.out.find("in use by another program"), std::string::npos) << tool.out;
   Unmount(card);
   // Read-only mounts share the image.
   ASSERT_EQ(MountCard("-o ro").code, 0);
@@ -337,6 +341,21 @@ TEST_F(MountTool, ASecondMountOfAnImageInUseIsRefused) {
   EXPECT_TRUE(WaitFor([&] { return Mounted(other); }));
   Shell("fusermount3 -u " + Quoted(other));
   Unmount(card);
+}
+
+TEST_F(MountTool, AMountedPartitionsDiskIsRefusedToTheToolsAndOtherMounts) {
+  MakeDisk();
+  ASSERT_EQ(MountDisk().code, 0);
+  const std::string other = scratch / "other";
+  std::filesystem::create_directories(other);
+  const ToolRun second = RunKestrel("mount " + Quoted(disk) + " +DATA " + Quoted(other), true);
+  EXPECT_EQ(second.code, 1);
+  EXPECT_NE(second.out.find("in use by another program"), std::string::npos) << second.out;
+  const ToolRun tool = RunKestrel("hdd " + Quoted(disk) + " ls", true);
+  EXPECT_EQ(tool.code, 1);
+  EXPECT_NE(tool.out.find("in use by another program"), std::string::npos) << tool.out;
+  Unmount(disk);
+  EXPECT_EQ(RunKestrel("hdd " + Quoted(disk) + " ls", true).code, 0);
 }
 
 TEST_F(MountTool, AnOpenFileHoldsTheMountUntilItIsClosed) {
