@@ -136,14 +136,18 @@ int Serve(const MountRequest& request, Starter& starter) {
   fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
   fuse* session = fuse_new(&args, &ops, sizeof ops, nullptr);
   fuse_opt_free_args(&args);
+  // Ctrl+C and the like end the mount cleanly from the moment the folder is mounted.
+  if (session != nullptr) fuse_set_signal_handlers(fuse_get_session(session));
   if (session == nullptr || fuse_mount(session, request.folder.c_str()) != 0) {
     std::fprintf(stderr, "kestrel mount: %s: cannot mount there (is /dev/fuse usable and fusermount3 "
                          "installed?)\n", request.folder.c_str());
-    if (session != nullptr) fuse_destroy(session);
+    if (session != nullptr) {
+      fuse_remove_signal_handlers(fuse_get_session(session));
+      fuse_destroy(session);
+    }
     CloseVolume(&volume);
     return 1;
   }
-  fuse_set_signal_handlers(fuse_get_session(session));
   StartWriteBacks(&volume);
   if (starter.pipe >= 0) {
     Report(starter, 0);
