@@ -26,6 +26,7 @@ const char kUsage[] =
     "usage: kestrel [--console DIR] [--boot PATH] [--network KIND] [--headless --script FILE] [ARG...]\n"
     "       kestrel card IMAGE COMMAND ...   the memory-card image tool (kestrel card --help)\n"
     "       kestrel hdd IMAGE COMMAND ...    the disk image tool (kestrel hdd --help)\n"
+    "       kestrel mount IMAGE [PART] DIR   a card image or a partition as a folder (kestrel mount --help)\n"
     "\n"
     "Starts kestrel on a model of the console.\n"
     "\n"
