@@ -17,6 +17,7 @@
 #include "console/tools/iop_module_start.h"
 #include "console/tools/card_image_file.h"
 #include "iop/apadisk/apa_cache.h"
+#include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"
 #include "iop/cardimg/superblock.h"
 #include "iop/platform/iomanx.h"
@@ -106,6 +107,9 @@ int OpenPartitionVolume(const std::string& image, const std::string& partition, 
   const std::string buffers = std::to_string(kApaMaxCacheBuffers);
   if (StartIopModule("atad_driver", {}) != 0 || StartIopModule("hdd_driver", {"-o", "4", "-n", buffers}) != 0)
     return Fail(image, "the partition driver does not start (is it a disk image?)");
+  // Status 0 is a formatted, ready disk.
+  if (iomanX_devctl("hdd0:", kApaDevctlStatus, nullptr, 0, nullptr, 0) != 0)
+    return Fail(image, "not a formatted disk image (kestrel hdd IMAGE info tells more)");
   return MountHddPartition(partition, readOnly) == 0 ? 0 : 1;
 }
 
