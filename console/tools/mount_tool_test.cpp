@@ -458,6 +458,30 @@ TEST_F(MountTool, AKilledMountLeavesACleanCardWithWholeFiles) {
   }
 }
 
+TEST_F(MountTool, AKilledPartitionMountLeavesACleanFileSystem) {
+  MakeDisk();
+  MakeTree(scratch, "tree");
+  ASSERT_EQ(MountDisk().code, 0);
+  ASSERT_EQ(Shell("cp -r " + Quoted(scratch / "tree") + "/. " + Quoted(folder) + " && sync " +
+                  Quoted(In("top.txt")))
+                .code,
+            0);
+  Shell("(for i in 1 2 3 4 5 6 7 8 9; do cp -r " + Quoted(scratch / "tree/SAVE2") + " " + Quoted(folder) +
+        "/COPY$i; done) > /dev/null 2>&1 & echo started");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const pid_t mount = MountPid(disk);
+  ASSERT_GT(mount, 0);
+  ASSERT_EQ(kill(mount, SIGKILL), 0);
+  Shell("fusermount3 -uz " + Quoted(folder));
+  ASSERT_TRUE(WaitFor([&] { return !Mounted(folder) && ImageFree(disk); }));
+  // The next mount (the tools' too) finishes or drops what the kill cut short.
+  ASSERT_EQ(MountDisk().code, 0);
+  EXPECT_EQ(TreeDiff(scratch / "tree/SAVE2", In("SAVE2")), "");
+  Unmount(disk);
+  const ToolRun check = RunKestrel("hdd " + Quoted(disk) + " check +DATA", true);
+  EXPECT_EQ(check.code, 0) << check.out;
+}
+
 // A host disk too full for the new image file: the changes cannot be written back,
 // fsync says so, the mount ends with status 1, and the image stays the old one, whole.
 TEST_F(MountTool, AFullHostDiskKeepsTheOldImageAndFailsTheMount) {
