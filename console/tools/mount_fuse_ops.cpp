@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct MountFile {
   int flags;  // the device's open flags, without creating and truncating
   bool changed;
 };
+
+// Every open file, so that those the host had not closed yet when the mount ended
+// (an unmount in a hurry, Ctrl+C) are closed on the device before its last write-back.
+std::set<MountFile*> gOpenFiles;
 
 MountFile* FileOf(fuse_file_info* fi) { return reinterpret_cast<MountFile*>(static_cast<uintptr_t>(fi->fh)); }
 
@@ -140,7 +145,9 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 int OpenOnDevice(const char* path, int deviceFlags, fuse_file_info* fi) {
   const int fd = iomanX_open(Device(path).c_str(), deviceFlags, 0666);
   if (fd < 0) return fd;
-  fi->fh = reinterpret_cast<uintptr_t>(new MountFile{fd, deviceFlags & ~(FIO_O_CREAT | FIO_O_TRUNC | FIO_O_EXCL), false});
+  auto* file = new MountFile{fd, deviceFlags & ~(FIO_O_CREAT | FIO_O_TRUNC | FIO_O_EXCL), false};
+  gOpenFiles.insert(file);
+  fi->fh = reinterpret_cast<uintptr_t>(file);
   return 0;
 }
 
@@ -280,6 +287,7 @@ int Release(const char*, fuse_file_info* fi) {
   MountFile* file = FileOf(fi);
   if (file->fd >= 0) iomanX_close(file->fd);
   const bool changed = file->changed;
+  gOpenFiles.erase(file);
   delete file;
   return changed ? WriteBackAfterClose() : 0;
 }
@@ -436,6 +444,15 @@ void* Init(fuse_conn_info* conn, fuse_config* config) {
 }
 
 }  // namespace
+
+void CloseOpenFiles() {
+  std::lock_guard<std::mutex> hold(MountDeviceLock());
+  for (MountFile* file : gOpenFiles) {
+    if (file->fd >= 0) iomanX_close(file->fd);
+    delete file;
+  }
+  gOpenFiles.clear();
+}
 
 fuse_operations MountOperations(MountedVolume* volume) {
   gVolume = volume;

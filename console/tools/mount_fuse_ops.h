@@ -12,3 +12,5 @@
 
 // The operations on `volume`, which stays mounted while they are in use.
 fuse_operations MountOperations(MountedVolume* volume);
+// Closes on the device the files the host has not closed when the mount ends.
+void CloseOpenFiles();

@@ -156,6 +156,7 @@ int Serve(const MountRequest& request, Starter& starter) {
   fuse_loop(session);
   fuse_remove_signal_handlers(fuse_get_session(session));
   fuse_unmount(session);
+  CloseOpenFiles();
   const bool written = StopWriteBacks();
   CloseVolume(&volume);
   fuse_destroy(session);
