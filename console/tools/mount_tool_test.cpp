@@ -157,6 +157,9 @@ struct MountTool : ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return !Mounted(folder) && ImageFree(image); })) << "the mount never ended";
   }
   std::string In(const std::string& relative) const { return folder + "/" + relative; }
+  // Copies the test tree into the mounted `image` and syncs it, then kills the mount
+  // program with kill -9 while more copies go on, and waits until the mount is gone.
+  void CopyInThenKillTheMount(const std::string& image);
 };
 
 // A tree with the sizes where a card's clusters and a partition's blocks end and begin.
@@ -169,6 +172,22 @@ void MakeTree(const TempFolder& scratch, const std::string& root) {
   }
   scratch.Write(root + "/SAVE0/deeper/note.txt", "a note\n");
   scratch.Write(root + "/top.txt", "top\n");
+}
+
+void MountTool::CopyInThenKillTheMount(const std::string& image) {
+  MakeTree(scratch, "tree");
+  ASSERT_EQ(Shell("cp -r " + Quoted(scratch / "tree") + "/. " + Quoted(folder) + " && sync " +
+                  Quoted(In("top.txt")))
+                .code,
+            0);
+  Shell("(for i in 1 2 3 4 5 6 7 8 9; do cp -r " + Quoted(scratch / "tree/SAVE2") + " " + Quoted(folder) +
+        "/COPY$i; done) > /dev/null 2>&1 & echo started");
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  const pid_t mount = MountPid(image);
+  ASSERT_GT(mount, 0);
+  ASSERT_EQ(kill(mount, SIGKILL), 0);
+  Shell("fusermount3 -uz " + Quoted(folder));
+  ASSERT_TRUE(WaitFor([&] { return !Mounted(folder) && ImageFree(image); }));
 }
 
 TEST_F(MountTool, CardTreeGoesInAndOutByteExactWithCpAndRsync) {
@@ -425,21 +444,8 @@ TEST_F(MountTool, CtrlCInTheForegroundWritesBackAndExitsWithZero) {
 
 TEST_F(MountTool, AKilledMountLeavesACleanCardWithWholeFiles) {
   MakeCard();
-  MakeTree(scratch, "tree");
   ASSERT_EQ(MountCard().code, 0);
-  ASSERT_EQ(Shell("cp -r " + Quoted(scratch / "tree") + "/. " + Quoted(folder) + " && sync " +
-                  Quoted(In("top.txt")))
-                .code,
-            0);
-  // Copies go on while the mount program is killed.
-  Shell("(for i in 1 2 3 4 5 6 7 8 9; do cp -r " + Quoted(scratch / "tree/SAVE2") + " " + Quoted(folder) +
-        "/COPY$i; done) > /dev/null 2>&1 & echo started");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const pid_t mount = MountPid(card);
-  ASSERT_GT(mount, 0);
-  ASSERT_EQ(kill(mount, SIGKILL), 0);
-  Shell("fusermount3 -uz " + Quoted(folder));
-  ASSERT_TRUE(WaitFor([&] { return !Mounted(folder); }));
+  CopyInThenKillTheMount(card);
   const ToolRun check = RunKestrel("card " + Quoted(card) + " check", true);
   EXPECT_EQ(check.code, 0) << check.out;
   // What was synced is there whole; each later copy is whole or missing.
@@ -460,20 +466,8 @@ TEST_F(MountTool, AKilledMountLeavesACleanCardWithWholeFiles) {
 
 TEST_F(MountTool, AKilledPartitionMountLeavesACleanFileSystem) {
   MakeDisk();
-  MakeTree(scratch, "tree");
   ASSERT_EQ(MountDisk().code, 0);
-  ASSERT_EQ(Shell("cp -r " + Quoted(scratch / "tree") + "/. " + Quoted(folder) + " && sync " +
-                  Quoted(In("top.txt")))
-                .code,
-            0);
-  Shell("(for i in 1 2 3 4 5 6 7 8 9; do cp -r " + Quoted(scratch / "tree/SAVE2") + " " + Quoted(folder) +
-        "/COPY$i; done) > /dev/null 2>&1 & echo started");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const pid_t mount = MountPid(disk);
-  ASSERT_GT(mount, 0);
-  ASSERT_EQ(kill(mount, SIGKILL), 0);
-  Shell("fusermount3 -uz " + Quoted(folder));
-  ASSERT_TRUE(WaitFor([&] { return !Mounted(folder) && ImageFree(disk); }));
+  CopyInThenKillTheMount(disk);
   // The next mount (the tools' too) finishes or drops what the kill cut short.
   ASSERT_EQ(MountDisk().code, 0);
   EXPECT_EQ(TreeDiff(scratch / "tree/SAVE2", In("SAVE2")), "");
