@@ -445,7 +445,7 @@ TEST_F(MountTool, CtrlCInTheForegroundWritesBackAndExitsWithZero) {
 TEST_F(MountTool, AKilledMountLeavesACleanCardWithWholeFiles) {
   MakeCard();
   ASSERT_EQ(MountCard().code, 0);
-  CopyInThenKillTheMount(card);
+  ASSERT_NO_FATAL_FAILURE(CopyInThenKillTheMount(card));
   const ToolRun check = RunKestrel("card " + Quoted(card) + " check", true);
   EXPECT_EQ(check.code, 0) << check.out;
   // What was synced is there whole; each later copy is whole or missing.
@@ -467,7 +467,7 @@ TEST_F(MountTool, AKilledMountLeavesACleanCardWithWholeFiles) {
 TEST_F(MountTool, AKilledPartitionMountLeavesACleanFileSystem) {
   MakeDisk();
   ASSERT_EQ(MountDisk().code, 0);
-  CopyInThenKillTheMount(disk);
+  ASSERT_NO_FATAL_FAILURE(CopyInThenKillTheMount(disk));
   // The next mount (the tools' too) finishes or drops what the kill cut short.
   ASSERT_EQ(MountDisk().code, 0);
   EXPECT_EQ(TreeDiff(scratch / "tree/SAVE2", In("SAVE2")), "");
