@@ -94,7 +94,6 @@ int DeviceFlags(int hostFlags) {
   int flags = FIO_O_RDONLY;
   if ((hostFlags & O_ACCMODE) == O_WRONLY) flags = FIO_O_WRONLY;
   if ((hostFlags & O_ACCMODE) == O_RDWR) flags = FIO_O_RDWR;
-  if (hostFlags & O_APPEND) flags |= FIO_O_APPEND;
   return flags;
 }
 
@@ -228,7 +227,9 @@ int SeekFilling(MountFile* file, off_t offset) {
 int Write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
   std::lock_guard<std::mutex> hold(MountDeviceLock());
   MountFile* file = FileOf(fi);
-  const int moved = (file->flags & FIO_O_APPEND) ? 0 : SeekFilling(file, offset);
+  // The host gives the offset of every write, the file's end for an appending one (a
+  // partition's driver keeps no append mode of its own).
+  const int moved = SeekFilling(file, offset);
   if (moved < 0) return moved;
   return WriteAt(file, buffer, size);
 }

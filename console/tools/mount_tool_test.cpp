@@ -250,6 +250,7 @@ TEST_F(MountTool, MoveRemoveAndTouchOnACard) {
                         Quoted(In("SAVE1/file1.bin")) + " " + Quoted(In("SAVE2/moved.bin")) + " && mv " +
                         Quoted(In("SAVE2/file2.bin")) + " " + Quoted(In("SAVE2/file5.bin")));
   ASSERT_EQ(moves.code, 0) << moves.out;
+  ASSERT_EQ(Shell("echo more >> " + Quoted(In("SAVE1/file4.bin"))).code, 0);
   ToolRun removal = Shell("rm -r " + Quoted(In("SAVE0")));
   ASSERT_EQ(removal.code, 0) << removal.out;
   // 2020-01-02 03:04:05 UTC is 12:04:05 on the card's Japan clock.
@@ -268,6 +269,9 @@ TEST_F(MountTool, MoveRemoveAndTouchOnACard) {
   // The file renamed over another took its place whole.
   RunKestrel("card " + Quoted(card) + " get SAVE2/file5.bin " + Quoted(scratch / "five"), true);
   EXPECT_EQ(ReadFileBytes(scratch / "five"), ReadFileBytes(scratch / "tree/SAVE2/file2.bin"));
+  // An appended line went to the end of the file (1024 bytes, one whole cluster).
+  RunKestrel("card " + Quoted(card) + " get SAVE1/file4.bin " + Quoted(scratch / "four"), true);
+  EXPECT_EQ(ReadFileBytes(scratch / "four"), ReadFileBytes(scratch / "tree/SAVE1/file4.bin") + "more\n");
   const ToolRun ls = RunKestrel("card " + Quoted(card) + " ls", true, "TZ=UTC0 ");
   EXPECT_NE(ls.out.find("\t2020-01-02 03:04:05\trenamed.txt\n"), std::string::npos) << ls.out;
   const ToolRun japan = RunKestrel("card " + Quoted(card) + " ls", true, "TZ=JST-9 ");
@@ -283,6 +287,8 @@ TEST_F(MountTool, MoveAcrossFoldersOfAPartitionIsARename) {
   ToolRun moves = Shell("mv " + Quoted(In("a/b")) + " " + Quoted(In("c/b2")) + " && rmdir " + Quoted(In("a")));
   ASSERT_EQ(moves.code, 0) << moves.out;
   EXPECT_EQ(ReadFileBytes(In("c/b2/x.txt")), "x marks");
+  ASSERT_EQ(Shell("echo more >> " + Quoted(In("c/b2/x.txt"))).code, 0);
+  EXPECT_EQ(ReadFileBytes(In("c/b2/x.txt")), "x marksmore\n");
   EXPECT_NE(Shell("rmdir " + Quoted(In("c"))).out.find("Directory not empty"), std::string::npos);
   Unmount(disk);
   EXPECT_EQ(RunKestrel("hdd " + Quoted(disk) + " check +DATA", true).code, 0);
