@@ -42,7 +42,8 @@ int Failure(int code) { return code == -IO_ENOSPC ? code : -IO_EIO; }
 int ReplaceImageFile(const std::string& path, const char* bytes, size_t size, ImageRelock relock,
                      int* heldFd) {
   struct stat old {};
-  const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const bool had = stat(path.c_str(), &old) == 0;
+  const mode_t mode = had ? (old.st_mode & 07777) : 0644;
   const std::string scratch = ScratchName(path);
   unlink(scratch.c_str());  // left by an earlier run that was stopped
   const int fd = open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -50,6 +51,9 @@ int ReplaceImageFile(const std::string& path, const char* bytes, size_t size, Im
   int rc = relock != nullptr ? relock(fd) : 0;
   if (rc == 0) rc = WriteAll(fd, bytes, size);
   if (rc == 0 && fchmod(fd, mode) != 0) rc = ConsoleErrorFromErrno(errno);
+  // The owner stays too where this program may set it (run as root on a user's image);
+  // elsewhere the new file is the user's own already.
+  if (rc == 0 && had) (void)!fchown(fd, old.st_uid, old.st_gid);
   if (rc == 0 && fsync(fd) != 0) rc = ConsoleErrorFromErrno(errno);
   if (rc == 0 && rename(scratch.c_str(), path.c_str()) != 0) rc = ConsoleErrorFromErrno(errno);
   if (rc != 0) {

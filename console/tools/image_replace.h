@@ -10,7 +10,8 @@
 // negative console code), so that the image is never unlocked in between.
 using ImageRelock = int (*)(int fd);
 
-// Writes `size` bytes as the new contents of `path` (keeping its permission bits).
+// Writes `size` bytes as the new contents of `path` (keeping its permission bits, and
+// its owner where allowed).
 // With `relock`, the new file is locked through it and *heldFd, the descriptor that
 // held the old file's lock, is closed and becomes the new file's. 0, or a negative
 // console code (-IO_ENOSPC for a full disk, -IO_EIO otherwise); the old file is then

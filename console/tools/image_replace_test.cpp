@@ -25,6 +25,14 @@ TEST(ImageReplace, TheNewBytesTakeTheNameAndTheModeStays) {
   struct stat info {};
   ASSERT_EQ(stat((folder / "card.ps2").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // An image of another user keeps its owner when this program may keep it so (root).
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((folder / "card.ps2").c_str(), 1234, 5678), 0);
+    ASSERT_EQ(ReplaceImageFile(folder / "card.ps2", "x", 1, nullptr, nullptr), 0);
+    ASSERT_EQ(stat((folder / "card.ps2").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+  }
   EXPECT_FALSE(std::filesystem::exists(folder / ".card.ps2.kestrel-new"));
 }
 
