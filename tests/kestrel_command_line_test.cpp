@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/elf_builder.h"
+#include "tests/support/ftp_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -300,6 +301,36 @@ TEST(KestrelCommandLine, TheEndOfARunIsSaidOnceAndTheStateOnlyWhenAsked) {
             std::string::npos)
       << verbose.output;
   EXPECT_EQ(verbose.output.find("sio2man"), verbose.output.rfind("sio2man")) << verbose.output;
+}
+
+// The network command says where a PC client reaches the FTP server: 127.0.0.1 and the
+// forwarded port, or, when another program holds that port, that it cannot be reached.
+TEST(KestrelCommandLine, TheNetworkCommandSaysWhereThePcReachesTheServer) {
+  TempFolder temp;
+  const int port = FreePortRun(9);
+  ASSERT_GT(port, 0);
+  temp.Write("script.txt", "wait 300\ntap Cross\nwait 300\n");
+  temp.Write("box/console.ini", "ftp_port = " + std::to_string(port) + "\nftp_passive_ports = " +
+                                    std::to_string(port + 1) + "-" + std::to_string(port + 8) + "\n");
+  temp.Write("box/mass/APPS/KESTREL.CNF", "CNF_version = 3\r\nLK_Cross_E1 = MISC/PS2Net\r\n");
+  const std::string command = "--console box --boot mass:/APPS/KESTREL.ELF --headless --script script.txt";
+  const ProcessResult free = Kestrel(command, temp.path);
+  EXPECT_EQ(free.exitCode, 0) << free.output;
+  EXPECT_NE(free.output.find("kestrel: FTP server for this PC: ftp://127.0.0.1:" + std::to_string(port) + "\n"),
+            std::string::npos)
+      << free.output;
+  // Another program holds the control port (a listener the shell keeps for the run).
+  const ProcessResult taken = Kestrel(command, temp.path,
+                                      "python3 -c 'import socket,subprocess,sys; s=socket.socket(); "
+                                      "s.bind((\"127.0.0.1\"," + std::to_string(port) + ")); s.listen(1); "
+                                      "sys.exit(subprocess.call(sys.argv[1:]))'");
+  EXPECT_EQ(taken.exitCode, 0) << taken.output;
+  EXPECT_NE(taken.output.find("kestrel: the FTP server cannot be reached from this PC: 127.0.0.1:" +
+                              std::to_string(port) + " is in use by another program (choose another ftp_port in "
+                              "console.ini)\n"),
+            std::string::npos)
+      << taken.output;
+  EXPECT_EQ(taken.output.find("cannot forward"), std::string::npos) << taken.output;  // one line, not one per port
 }
 
 }  // namespace
