@@ -173,8 +173,9 @@ int RunProgram(const CommandLine& line) {
     return 1;  // the window program is started before the console model is touched
 #endif
   }
-  if (!LastRunReport().empty())
-    std::fprintf(code == 0 ? stdout : stderr, "kestrel: %s\n", LastRunReport().c_str());
+  std::string report = LastRunReport();
+  while (!report.empty() && report.back() == '\n') report.pop_back();
+  if (!report.empty()) std::fprintf(code == 0 ? stdout : stderr, "kestrel: %s\n", report.c_str());
   if (line.verbose) PrintRunState();
   ConsolePowerOff();
   return code;
