@@ -35,6 +35,11 @@ ProcessResult Kestrel(const std::string& arguments, const std::string& folder,
   return run;
 }
 
+// The run printed this text (a whole line, with its end, where the text has one).
+void ExpectSaid(const ProcessResult& run, const std::string& text) {
+  EXPECT_NE(run.output.find(text), std::string::npos) << "expected: " << text << "\nprinted:\n" << run.output;
+}
+
 TEST(KestrelCommandLine, HelpDocumentsEveryOption) {
   TempFolder temp;
   const ProcessResult run = Kestrel("--help", temp.path);
@@ -173,15 +178,13 @@ TEST(KestrelCommandLine, AStartThatStopsEarlyWritesNothing) {
   for (const Case& c : cases) {
     const ProcessResult run = Kestrel(c.arguments, temp.path, c.environment);
     EXPECT_NE(run.exitCode, 0) << c.arguments;
-    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    ExpectSaid(run, c.said);
     EXPECT_FALSE(std::filesystem::exists(temp / "box")) << c.arguments << "\n" << run.output;
   }
   temp.Write("good.txt", "wait 100\n");
   const ProcessResult run = Kestrel("--console box --headless --script good.txt", temp.path);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("kestrel: made the missing console images in box: mc0.ps2, mc1.ps2, hdd.img\n"),
-            std::string::npos)
-      << run.output;
+  ExpectSaid(run, "kestrel: made the missing console images in box: mc0.ps2, mc1.ps2, hdd.img\n");
   for (const char* made : {"box/console.ini", "box/mc0.ps2", "box/mc1.ps2", "box/mass", "box/host", "box/hdd.img"})
     EXPECT_TRUE(std::filesystem::exists(temp / made)) << made;
 }
@@ -196,8 +199,7 @@ TEST(KestrelCommandLine, MissingDefaultImagesAreMadeAtEveryStart) {
   ASSERT_EQ(Kestrel("card box/mc0.ps2 mkdir /MINE", temp.path).exitCode, 0);
   const ProcessResult run = Kestrel("--console box --headless --script script.txt", temp.path);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("kestrel: made the missing console images in box: mc1.ps2, hdd.img\n"), std::string::npos)
-      << run.output;
+  ExpectSaid(run, "kestrel: made the missing console images in box: mc1.ps2, hdd.img\n");
   EXPECT_EQ(std::filesystem::file_size(temp / "box/mc1.ps2"), 8650752u);
   EXPECT_EQ(std::filesystem::file_size(temp / "box/hdd.img"), 40ull << 30);  // hdd_size's default, 40 GiB
   EXPECT_NE(Kestrel("card box/mc0.ps2 ls", temp.path).output.find("MINE"), std::string::npos);
@@ -224,10 +226,8 @@ TEST(KestrelCommandLine, HddSizeUsesBinaryUnits) {
   std::filesystem::remove_all(temp / "box");
   temp.Write("box/console.ini", "hdd_size = 40GB\nhdd_size = 99999999999999999999G\n");
   const ProcessResult run = Kestrel("--console box --headless --script script.txt", temp.path);
-  EXPECT_NE(run.output.find("box/console.ini:1: bad value \"40GB\" for hdd_size"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("box/console.ini:2: bad value \"99999999999999999999G\" for hdd_size"),
-            std::string::npos)
-      << run.output;
+  ExpectSaid(run, "box/console.ini:1: bad value \"40GB\" for hdd_size");
+  ExpectSaid(run, "box/console.ini:2: bad value \"99999999999999999999G\" for hdd_size");
 }
 
 // An image console.ini names that is not there is said at start; no image of that name
@@ -238,14 +238,8 @@ TEST(KestrelCommandLine, MissingNamedImagesAreReported) {
   temp.Write("box/console.ini", "hdd_image = hdd2.img\ndisc_image = game.iso\n");
   const ProcessResult run = Kestrel("--console box --headless --script script.txt", temp.path);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("kestrel: hdd_image hdd2.img in console.ini: box/hdd2.img is not there; the console "
-                            "has no disk\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("kestrel: disc_image game.iso in console.ini: box/game.iso is not there; the drive "
-                            "is empty\n"),
-            std::string::npos)
-      << run.output;
+  ExpectSaid(run, "kestrel: hdd_image hdd2.img in console.ini: box/hdd2.img is not there; the console has no disk\n");
+  ExpectSaid(run, "kestrel: disc_image game.iso in console.ini: box/game.iso is not there; the drive is empty\n");
   EXPECT_FALSE(std::filesystem::exists(temp / "box/hdd2.img"));
   EXPECT_FALSE(std::filesystem::exists(temp / "box/hdd.img"));
   temp.Write("box/console.ini", "region = A\n");
@@ -274,7 +268,7 @@ TEST(KestrelCommandLine, AMissingBootFolderIsSaidWithHowToMakeIt) {
   for (const Case& c : cases) {
     const ProcessResult run =
         Kestrel(std::string("--console box --headless --script script.txt --boot ") + c.boot, temp.path);
-    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    ExpectSaid(run, c.said);
   }
   ASSERT_EQ(Kestrel("card box/mc0.ps2 mkdir /BOOT", temp.path).exitCode, 0);
   for (const char* boot : {"mc0:/BOOT/BOOT.ELF", "host:KESTREL.ELF"}) {
@@ -296,10 +290,8 @@ TEST(KestrelCommandLine, TheEndOfARunIsSaidOnceAndTheStateOnlyWhenAsked) {
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.output, "kestrel: shot.txt:2: cannot write the picture no/such/folder/a.png\n");
   const ProcessResult verbose = Kestrel("--console box --headless --script script.txt --verbose", temp.path);
-  EXPECT_NE(verbose.output.find("KestrelDir:    mc0:/BOOT/\n"), std::string::npos) << verbose.output;
-  EXPECT_NE(verbose.output.find("IOP modules resident:\n  sio2man\n  mcman\n  mcserv\n  padman\n"),
-            std::string::npos)
-      << verbose.output;
+  ExpectSaid(verbose, "KestrelDir:    mc0:/BOOT/\n");
+  ExpectSaid(verbose, "IOP modules resident:\n  sio2man\n  mcman\n  mcserv\n  padman\n");
   EXPECT_EQ(verbose.output.find("sio2man"), verbose.output.rfind("sio2man")) << verbose.output;
 }
 
@@ -316,20 +308,16 @@ TEST(KestrelCommandLine, TheNetworkCommandSaysWhereThePcReachesTheServer) {
   const std::string command = "--console box --boot mass:/APPS/KESTREL.ELF --headless --script script.txt";
   const ProcessResult free = Kestrel(command, temp.path);
   EXPECT_EQ(free.exitCode, 0) << free.output;
-  EXPECT_NE(free.output.find("kestrel: FTP server for this PC: ftp://127.0.0.1:" + std::to_string(port) + "\n"),
-            std::string::npos)
-      << free.output;
+  ExpectSaid(free, "kestrel: FTP server for this PC: ftp://127.0.0.1:" + std::to_string(port) + "\n");
   // Another program holds the control port (a listener the shell keeps for the run).
   const ProcessResult taken = Kestrel(command, temp.path,
                                       "python3 -c 'import socket,subprocess,sys; s=socket.socket(); "
                                       "s.bind((\"127.0.0.1\"," + std::to_string(port) + ")); s.listen(1); "
                                       "sys.exit(subprocess.call(sys.argv[1:]))'");
   EXPECT_EQ(taken.exitCode, 0) << taken.output;
-  EXPECT_NE(taken.output.find("kestrel: the FTP server cannot be reached from this PC: 127.0.0.1:" +
+  ExpectSaid(taken, "kestrel: the FTP server cannot be reached from this PC: 127.0.0.1:" +
                               std::to_string(port) + " is in use by another program (choose another ftp_port in "
-                              "console.ini)\n"),
-            std::string::npos)
-      << taken.output;
+                              "console.ini)\n");
   EXPECT_EQ(taken.output.find("cannot forward"), std::string::npos) << taken.output;  // one line, not one per port
 }
 
