@@ -321,4 +321,22 @@ TEST(KestrelCommandLine, TheNetworkCommandSaysWhereThePcReachesTheServer) {
   EXPECT_EQ(taken.output.find("cannot forward"), std::string::npos) << taken.output;  // one line, not one per port
 }
 
+// A start killed while it makes the images (here by the file-size limit, whose signal
+// ends the process at the card's first large write) leaves no image half made, and the
+// next start makes them whole.
+TEST(KestrelCommandLine, AStartKilledWhileMakingImagesLeavesNoHalfImage) {
+  TempFolder temp;
+  temp.Write("script.txt", "wait 100\n");
+  const ProcessResult killed = Kestrel("--console box --headless --script script.txt", temp.path, "ulimit -f 64;");
+  EXPECT_NE(killed.exitCode, 0) << killed.output;
+  EXPECT_TRUE(std::filesystem::exists(temp / "box/console.ini"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "box/mc0.ps2"));
+  const ProcessResult next = Kestrel("--console box --headless --script script.txt", temp.path);
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+  ExpectSaid(next, "kestrel: made the missing console images in box: mc0.ps2, mc1.ps2, hdd.img\n");
+  EXPECT_EQ(std::filesystem::file_size(temp / "box/mc0.ps2"), 8650752u);
+  EXPECT_FALSE(std::filesystem::exists(temp / "box/mc0.ps2.new"));
+  EXPECT_EQ(Kestrel("card box/mc0.ps2 check", temp.path).exitCode, 0);
+}
+
 }  // namespace
