@@ -103,7 +103,8 @@ std::string ImagePathFor(const ConsoleSettings& settings) {
 int AtaCreateImage(const std::string& path, uint64_t bytes) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return -IO_EIO;
-  const int rc = ftruncate(fd, static_cast<off_t>(bytes - bytes % kSector));
+  int rc = ftruncate(fd, static_cast<off_t>(bytes - bytes % kSector));
+  if (rc == 0) rc = fsync(fd);
   close(fd);
   return rc == 0 ? 0 : -IO_EIO;
 }
@@ -170,15 +171,22 @@ uint64_t AtaWriteCount(int device) {
 void AtaSetDriverFailing(bool failing) { driverFailing = failing; }
 void AtaSetHostSync(bool on) { hostSync = on; }
 
-void AtaPowerOn(const ConsoleSettings& settings, bool freshFolder) {
+bool AtaPowerOn(const ConsoleSettings& settings, bool createMissing) {
   AtaPowerOff();
   const std::string path = ImagePathFor(settings);
-  if (path.empty()) return;
-  if (freshFolder && access(path.c_str(), F_OK) != 0) {
-    if (AtaCreateImage(path, settings.hddSizeBytes) != 0) return;
+  if (path.empty()) return false;
+  bool made = false;
+  if (createMissing && settings.hddImage == kDefaultHddImage && access(path.c_str(), F_OK) != 0) {
+    const std::string partial = path + ".new";
+    made = AtaCreateImage(partial, settings.hddSizeBytes) == 0 && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!made) {
+      std::remove(partial.c_str());
+      std::fprintf(stderr, "kestrel: cannot create the disk image %s\n", path.c_str());
+    }
   }
   if (AtaAttachImage(0, path) == -IO_EBUSY)
     std::fprintf(stderr, "kestrel: %s; the hard disk stays unconnected\n", ImageInUseMessage(path).c_str());
+  return made;
 }
 
 void AtaPowerOff() {

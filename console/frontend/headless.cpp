@@ -84,8 +84,8 @@ struct Runner {
 Runner runner;
 
 [[noreturn]] void Fail(const ScriptCommand& command, const std::string& message) {
+  // Said once, by whoever reports how the run ended.
   const std::string report = runner.name + ":" + std::to_string(command.line) + ": " + message;
-  std::fprintf(stderr, "kestrel: %s\n", report.c_str());
   runner.active = false;
   runner.inStep = false;
   throw ProgramEnded(ProgramEnded::Reason::ScriptEnded, report, 1);
@@ -315,6 +315,7 @@ int RunHeadless(ConsoleSettings& settings, const std::string& scriptPath) {
       }
     } catch (const ProgramEnded& ended) {
       code = ended.exitCode;
+      if (code != 0) std::fprintf(stderr, "kestrel: %s\n", ended.what());
     }
   }
   StopScript();

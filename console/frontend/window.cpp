@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/clock.h"
 #include "console/devices/disc_standin.h"
+#include "console/devices/ftp_reach.h"
 #include "console/frontend/program_run.h"
+#include "console/frontend/frame_title.h"
 #include "console/devices/gs_standin.h"
 #include "console/devices/kbd_standin.h"
 #include "console/devices/pad_standin.h"
@@ -30,6 +33,7 @@ struct Window {
   std::vector<uint32_t> shown;  // what the window shows now
   bool showAgain = true;        // exposed or resized: present even if the frame is the same
   bool discOut = false;  // F9 took the disc out
+  std::string title = "kestrel";
 };
 
 Window w;
@@ -183,9 +187,17 @@ void ShowFrame() {
 
 // At the vertical-blank wait: show the frame, take the input, keep about 60 frames a
 // second.
+void ShowTitle() {
+  const std::string title = WindowTitleFor(CurrentFtpReach());
+  if (title == w.title) return;
+  w.title = title;
+  SDL_SetWindowTitle(w.window, title.c_str());
+}
+
 void OnVsync() {
   w.port0Reads = 0;
   ShowFrame();
+  ShowTitle();
   PumpEvents();
   const uint64_t now = ConsoleMillis();
   if (now - w.lastFlip < kFrameMillis) SDL_Delay(static_cast<Uint32>(kFrameMillis - (now - w.lastFlip)));

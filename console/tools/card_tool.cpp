@@ -28,7 +28,10 @@
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/shared_option.h"
+#include "console/tools/save_archive_hint.h"
+#include "console/tools/save_title_line.h"
 #include "console/tools/stamp_text.h"
+#include "console/tools/tool_text.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/browser/copy_entry.h"
 #include "main/browser/entry_listing.h"
@@ -85,9 +88,10 @@ const char kHelp[] =
     "  rm [-r] PATH...        delete files (-r: folders too, with their contents)\n"
     "  rmdir PATH             delete an empty folder\n"
     "  mv PATH NEWNAME        give an entry a new name in its folder\n"
-    "  df                     free bytes\n"
-    "  dir                    every save folder: name, bytes, game title (from its\n"
-    "                         icon.sys, \"-\" without one), tab-separated; then the\n"
+    "  df                     free bytes, then the size in KiB or MiB: 8287232 (7.9 MiB)\n"
+    "  dir                    every save folder: name, bytes (\"damaged\" when its\n"
+    "                         folder cannot be read), game title (from its icon.sys,\n"
+    "                         both lines, \"-\" without one), tab-separated; then the\n"
     "                         free bytes\n"
     "  export SAVE [OUT.psu]  pack a save folder into a save archive (default\n"
     "                         SAVE.psu, here); an existing OUT.psu is replaced\n"
@@ -97,9 +101,11 @@ const char kHelp[] =
     "                         and nothing is written when it is damaged, the folder\n"
     "                         exists or the card lacks room\n"
     "  mkicon FOLDER TITLE TEXT\n"
-    "                         write icon.sys (TITLE, at most 33 characters) and\n"
-    "                         icon.icn (TEXT drawn on the icon, new lines break it)\n"
-    "                         into FOLDER, replacing those two files\n"
+    "                         write icon.sys (TITLE, 1 to 33 letters, digits, blanks\n"
+    "                         or ASCII signs but , ^ ~)\n"
+    "                         and icon.icn (TEXT drawn on the icon, new lines break\n"
+    "                         it) into FOLDER, a folder on the card (not a local one),\n"
+    "                         replacing those two files\n"
     "  check                  verify the structure (superblock, FAT chains, cross-linked\n"
     "                         and lost clusters, folder entry counts) and, on an image\n"
     "                         with spare areas, every page's error-correction codes\n"
@@ -362,10 +368,17 @@ int Mkdir(const std::string& path, bool parents) {
   if (!nameProblem.empty()) return Fail("mkdir: %s: %s", path.c_str(), nameProblem.c_str());
   const std::string parent = ParentOf(path);
   if (parents && parent != "/" && Mkdir(parent, true) != 0) return 1;
-  if (fileXioMkdir(CardPath(path).c_str()) < 0)
-    return Fail("mkdir: %s: cannot make the folder (is its parent there, is the card full?)",
-                path.c_str());
-  return 0;
+  iox_stat_t parentStat;
+  if (fileXioGetStat(CardPath(parent).c_str(), &parentStat) < 0 || !IsFolder(parentStat))
+    return Fail("mkdir: %s: its folder %s is not there (mkdir -p makes it too)", path.c_str(), parent.c_str());
+  const int made = fileXioMkdir(CardPath(path).c_str());
+  if (made >= 0) return 0;
+  // A new folder takes a cluster for its entries and may make its folder grow by one.
+  const int free = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  if (made == -IO_ENOSPC || (free >= 0 && free < 2 * 1024))
+    return Fail("mkdir: %s: the card is full (%d bytes free; a folder takes 1 to 2 KiB)", path.c_str(),
+                free < 0 ? 0 : free);
+  return Fail("mkdir: %s: %s", path.c_str(), FileErrorReason(made).c_str());
 }
 
 // Deletes a folder's files and folders, then the folder; the clusters come free with
@@ -570,7 +583,7 @@ int Mv(const std::string& path, const std::string& newName) {
 int Df() {
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   if (bytes < 0) return Fail("df: cannot count the free clusters");
-  std::printf("%d\n", bytes);
+  std::printf("%s\n", BytesWithReadable(static_cast<uint64_t>(bytes)).c_str());
   return 0;
 }
 
@@ -624,19 +637,38 @@ bool IsSaveName(const std::string& name) {
   return !name.empty() && name.size() <= 32 && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
+// The first bytes of a save's icon.sys, as many as hold its title; empty when unreadable.
+std::vector<uint8_t> IconSysStart(const std::string& save) {
+  std::vector<uint8_t> bytes(kIconSysSize);
+  const int fd = fileXioOpen(("vmc0:/" + save + "/icon.sys").c_str(), FIO_O_RDONLY);
+  if (fd < 0) return {};
+  const int got = fileXioRead(fd, bytes.data(), static_cast<int>(bytes.size()));
+  fileXioClose(fd);
+  bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return bytes;
+}
+
 int Dir() {
   std::vector<FileEntry> entries;
   if (ListEntriesOf("vmc0:/", &entries) < 0) return Fail("dir: cannot read the card");
   for (const FileEntry& entry : entries) {
     if (!::IsFolder(entry)) continue;
+    std::string line = SaveTitleLine(IconSysStart(entry.name));
     char title[sizeof entry.title];
     char converted[sizeof entry.title] = "-";
-    if (ReadGameTitle("vmc0:/", entry, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
-    std::printf("%s\t%lld\t%s\n", entry.name, static_cast<long long>(EntrySize("vmc0:/", entry)), converted);
+    if (line.empty() && ReadGameTitle("vmc0:/", entry, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
+    if (line.empty()) line = converted;
+    // A folder that cannot be read, as ls reads it, has no size to give: the card is
+    // damaged there.
+    std::vector<Listed> inside;
+    const bool readable = ListFolder(CardPath(std::string("/") + entry.name), &inside) >= 0;
+    const int64_t size = readable ? EntrySize("vmc0:/", entry) : -1;
+    const std::string sizeText = size < 0 ? "damaged (check says where)" : std::to_string(size);
+    std::printf("%s\t%s\t%s\n", entry.name, sizeText.c_str(), line.c_str());
   }
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   if (bytes < 0) return Fail("dir: cannot count the free clusters");
-  std::printf("%d bytes free\n", bytes);
+  std::printf("%d bytes free (%s)\n", bytes, ReadableSize(static_cast<uint64_t>(bytes)).c_str());
   return 0;
 }
 
@@ -667,12 +699,32 @@ int Import(const std::string& local, const std::string& asName) {
   return Clean();
 }
 
+// A character as a message shows it: "\",\"" for a printable one, else its byte value.
+std::string CharacterName(unsigned char c) {
+  char text[16];
+  if (c >= 0x20 && c < 0x7F) std::snprintf(text, sizeof text, "\"%c\"", c);
+  else std::snprintf(text, sizeof text, "byte 0x%02X", c);
+  return text;
+}
+
 int MkIcon(const std::string& folder, const std::string& title, const std::string& text) {
   iox_stat_t stat;
-  if (fileXioGetStat(CardPath(folder).c_str(), &stat) < 0 || !IsFolder(stat))
-    return Fail("mkicon: %s: no such folder", folder.c_str());
+  if (fileXioGetStat(CardPath(folder).c_str(), &stat) < 0 || !IsFolder(stat)) {
+    // FOLDER is a folder on the card; a local folder of that name is easily taken for it.
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+      return Fail("mkicon: %s: no such folder on the card (FOLDER names a folder on the card, not the local "
+                  "folder %s; put -r copies that one onto the card)", folder.c_str(), folder.c_str());
+    return Fail("mkicon: %s: no such folder on the card", folder.c_str());
+  }
   if (title.empty() || title.size() > kIconTitleChars)
     return Fail("mkicon: the title holds 1 to %d characters", kIconTitleChars);
+  // The icon's title has a two-byte form for letters, digits, blanks and most signs of
+  // plain ASCII only; anything else would turn into a wrong character.
+  for (const char c : title)
+    if (!IconTitleCharacterFits(static_cast<unsigned char>(c)))
+      return Fail("mkicon: the title holds letters, digits, blanks and the signs []-.+*/!\"#$%%&'()=|\\?_{}@;:<>` "
+                  "only; %s is not one", CharacterName(static_cast<unsigned char>(c)).c_str());
   std::string lines = text;
   for (char& c : lines)
     if (c == '\n') c = '\r';  // a new line breaks the icon's text
@@ -821,6 +873,8 @@ int RunMounted(const ImageNames& names, const std::string& command, const std::v
 
 int RunOnImage(const std::string& imagePath, const std::string& command, const std::vector<std::string>& args,
                bool shared) {
+  const std::string archive = SaveArchiveInsteadOfCard(imagePath);
+  if (!archive.empty()) return Fail("%s", archive.c_str());
   // The image's folder becomes a device of its own, so the image is reached the way the
   // console reaches any file.
   // An existing image is named by its real path, so that a link to it works too.

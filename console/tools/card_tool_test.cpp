@@ -43,7 +43,7 @@ TEST_F(CardToolTest, FormatCreatesEightMebibyteImages) {
   EXPECT_EQ(OnCard("format --no-ecc").code, 0);
   EXPECT_EQ(temp.Read("plain.ps2").size(), 8388608u);
   EXPECT_EQ(OnCard("ls").out, "");
-  EXPECT_EQ(OnCard("df").out, std::to_string(8093 * 1024) + "\n");
+  EXPECT_EQ(OnCard("df").out, "8287232 (7.9 MiB)\n");  // 8093 KiB free
   EXPECT_EQ(OnCard("check").code, 0);
   // A link to an image elsewhere reaches the image.
   std::filesystem::create_directory(temp / "links");
@@ -89,7 +89,7 @@ TEST_F(CardToolTest, ErrorsNameWhatWentWrong) {
   } cases[] = {
       {"get /none", 1, "no such file"},
       {"rm /none", 1, "no such file"},
-      {"mkdir /a/b", 1, "cannot make the folder"},
+      {"mkdir /a/b", 1, "mkdir: /a/b: its folder /a is not there (mkdir -p makes it too)\n"},
       {"mkdir /" + std::string(33, 'x'), 1, "the name has 33 characters"},
       {"put /no/such/local /x", 1, "cannot open the local file"},
       {"frobnicate", 2, "wrong command"},

@@ -10,6 +10,7 @@
 
 #include "console/iop/iop_model.h"
 #include "console/tools/stamp_text.h"
+#include "console/tools/tool_text.h"
 #include "iop/pfs/pfs_check.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/pfs/pfs_partition.h"
@@ -38,26 +39,9 @@ namespace {
 
 constexpr size_t kCopyBuffer = 1 << 20;
 
-const char* Reason(int code) {
-  switch (-code) {
-    case IO_ENOENT: return "no such file or folder";
-    case IO_EEXIST: return "exists already";
-    case IO_ENOTDIR: return "not a folder";
-    case IO_EISDIR: return "is a folder";
-    case IO_ENOTEMPTY: return "the folder is not empty";
-    case IO_ENOSPC: return "the partition is full";
-    case IO_EIO: return "disk error or damaged file system";
-    case IO_EROFS: return "read-only";
-    case IO_EBUSY: return "in use";
-    case IO_EINVAL: return "invalid name";
-    case IO_ENAMETOOLONG: return "name longer than 255 bytes";
-    case IO_EMFILE: return "too many open files";
-    default: return "the file-system driver refused the request";
-  }
-}
-
 int Fail(const std::string& what, int code) {
-  std::fprintf(stderr, "kestrel hdd: %s: %s (%d)\n", what.c_str(), Reason(code), code);
+  const std::string reason = code == -IO_EISDIR && what.rfind("rm ", 0) == 0 ? kRmFolderReason : FileErrorReason(code);
+  std::fprintf(stderr, "kestrel hdd: %s: %s\n", what.c_str(), reason.c_str());
   return 1;
 }
 
@@ -267,9 +251,9 @@ int Df(const std::string& partition) {
   const int free = iomanX_devctl("pfs0:", kPfsDevctlFreeZones, nullptr, 0, zones, sizeof zones);
   const int zoneSize = iomanX_devctl("pfs0:", kPfsDevctlZoneSize, nullptr, 0, nullptr, 0);
   if (free < 0 || zoneSize < 0) return Fail("df " + partition, free < 0 ? free : zoneSize);
-  std::printf("zone size\t%d\ntotal zones\t%u\nfree zones\t%u\ntotal bytes\t%llu\nfree bytes\t%llu\n", zoneSize,
-              zones[1], zones[0], static_cast<unsigned long long>(zones[1]) * zoneSize,
-              static_cast<unsigned long long>(zones[0]) * zoneSize);
+  std::printf("zone size\t%d\ntotal zones\t%u\nfree zones\t%u\ntotal bytes\t%s\nfree bytes\t%s\n", zoneSize,
+              zones[1], zones[0], BytesWithReadable(static_cast<uint64_t>(zones[1]) * zoneSize).c_str(),
+              BytesWithReadable(static_cast<uint64_t>(zones[0]) * zoneSize).c_str());
   return 0;
 }
 

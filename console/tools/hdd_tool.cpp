@@ -17,6 +17,7 @@
 #include "console/tools/hdd_files.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/shared_option.h"
+#include "console/tools/tool_text.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
@@ -47,7 +48,8 @@ const char kUsage[] =
     "                     (0 ready, 1 not formatted or not clean, 2 locked, 3 no disk)\n"
     "  ls                 one partition per line, tab-separated: name, type (0xNNNN),\n"
     "                     flags (1: sub-partition), start sector, length in sectors,\n"
-    "                     number of sub-partitions; free space is listed as __empty\n"
+    "                     number of sub-partitions, size (128 MiB); free space is\n"
+    "                     listed as __empty\n"
     "  mkpart NAME SIZE   create a partition with an empty file system; SIZE is 128M,\n"
     "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
     "                     maximum partition size\n"
@@ -84,8 +86,22 @@ constexpr size_t kPartitionNameMax = 31;
 constexpr uint32_t kGamePartitionMode = 0x1337;
 constexpr size_t kGameTitleMax = 63;
 
+int Devctl(int cmd);
+
+// The disk's state as devctl reports it (0 ready, 1 not formatted or not clean, 2
+// locked, 3 no disk), in words.
+const char* DiskStatusText(int status) {
+  switch (status) {
+    case 0: return "ready";
+    case 1: return "not formatted, or its partition table is damaged (format writes a new one; check tells which)";
+    case 2: return "locked";
+    case 3: return "no disk";
+    default: return "unknown";
+  }
+}
+
 int Fail(const char* what, int code) {
-  const char* reason;
+  std::string reason;
   switch (-code) {
     case IO_ENOENT: reason = "no such partition"; break;
     case IO_EIO: reason = "disk error or damaged partition table"; break;
@@ -94,14 +110,14 @@ int Fail(const char* what, int code) {
     case IO_EACCES: reason = "not allowed (system partition or read-only)"; break;
     case IO_EBUSY: reason = "partition in use"; break;
     case IO_EEXIST: reason = "a partition of that name exists"; break;
-    case IO_ENODEV: reason = "disk not ready (not formatted?)"; break;
+    case IO_ENODEV: reason = std::string("the disk is ") + DiskStatusText(Devctl(kApaDevctlStatus)); break;
     case IO_EINVAL: reason = "invalid name or size"; break;
     case IO_EFBIG: reason = "already 64 sub-partitions"; break;
     case IO_ENOSPC: reason = "no room left on the disk"; break;
     case IO_EROFS: reason = "the image is read-only"; break;
-    default: reason = "the partition driver refused the request"; break;
+    default: reason = FileErrorReason(code); break;
   }
-  std::fprintf(stderr, "kestrel hdd: %s: %s (%d)\n", what, reason, code);
+  std::fprintf(stderr, "kestrel hdd: %s: %s\n", what, reason.c_str());
   return 1;
 }
 
@@ -143,15 +159,7 @@ int StartModule(const char* name, std::vector<std::string> args) {
 int Devctl(int cmd) { return iomanX_devctl("hdd0:", cmd, nullptr, 0, nullptr, 0); }
 
 // "1 GiB", "37.3 GiB", "128 MiB".
-std::string SizeInUnits(uint64_t sectors) {
-  const double mib = static_cast<double>(sectors) * 512 / (1 << 20);
-  const bool gib = mib >= 1024;
-  const double value = gib ? mib / 1024 : mib;
-  char text[32];
-  const bool whole = value == static_cast<double>(static_cast<uint64_t>(value));
-  std::snprintf(text, sizeof text, whole ? "%.0f %s" : "%.1f %s", value, gib ? "GiB" : "MiB");
-  return text;
-}
+std::string SizeInUnits(uint64_t sectors) { return ReadableSize(sectors * 512); }
 
 // The system partitions a format writes end at 2 GiB (__common, 1 GiB, from 1 GiB on).
 constexpr uint32_t kFormatSectors = 0x400000;
@@ -168,8 +176,8 @@ int List() {
     const unsigned long long length =
         (static_cast<unsigned long long>(s.hisize) << 23) | (s.size >> 9);
     const bool sub = (s.attr & kApaFlagSub) != 0;
-    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\n", entry.name, s.mode, s.attr, s.private_5, length,
-                sub ? 0u : s.private_0);
+    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\t%s\n", entry.name, s.mode, s.attr, s.private_5, length,
+                sub ? 0u : s.private_0, SizeInUnits(length).c_str());
   }
   iomanX_dclose(fd);
   return rc < 0 ? Fail("ls", rc) : 0;
@@ -423,7 +431,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
       std::printf("note\tthe disk is too small for the system partitions (%u sectors, %s)\n",
                   kFormatSectors, SizeInUnits(kFormatSectors).c_str());
     std::printf("format version\t%d\n", Devctl(kApaDevctlFormatVersion));
-    std::printf("status\t%d\n", Devctl(kApaDevctlStatus));
+    const int status = Devctl(kApaDevctlStatus);
+    std::printf("status\t%d (%s)\n", status, DiskStatusText(status));
     return 0;
   }
   if (command == "ls") return need(0) ? List() : 2;

@@ -27,14 +27,21 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   ToolRun info = RunHdd(image + " info");
   EXPECT_EQ(info.code, 0);
   EXPECT_NE(info.out.find("total sectors\t83886080 (40 GiB)\n"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("status\t1\n"), std::string::npos);
+  EXPECT_NE(info.out.find("status\t1 (not formatted, or its partition table is damaged (format writes a new one; "
+                          "check tells which))\n"),
+            std::string::npos)
+      << info.out;
   EXPECT_EQ(RunHdd(image + " check").code, 1);  // not formatted
+  // A command that needs the partition table says what is wrong with the disk, in words.
+  EXPECT_EQ(RunHdd(image + " ls").out,
+            "kestrel hdd: ls: the disk is not formatted, or its partition table is damaged (format writes a new "
+            "one; check tells which)\n");
 
   ASSERT_EQ(RunHdd(image + " format").code, 0);
   info = RunHdd(image + " info");
   EXPECT_NE(info.out.find("maximum partition size\t2097152 (1 GiB)\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("format version\t2\n"), std::string::npos);
-  EXPECT_NE(info.out.find("status\t0\n"), std::string::npos);
+  EXPECT_NE(info.out.find("status\t0 (ready)\n"), std::string::npos);
 
   ASSERT_EQ(RunHdd(image + " mkpart +APPS 256M").code, 0);
   ASSERT_EQ(RunHdd(image + " expand +APPS 128M").code, 0);
@@ -42,13 +49,13 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   const ToolRun ls = RunHdd(image + " ls");
   EXPECT_EQ(ls.code, 0);
   EXPECT_EQ(ls.out,
-            "__mbr\t0x0001\t0\t0\t262144\t0\n"
-            "__net\t0x0100\t0\t262144\t262144\t0\n"
-            "__system\t0x0100\t0\t524288\t524288\t0\n"
-            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\n"
-            "__common\t0x0100\t0\t2097152\t2097152\t0\n"
-            "+GAMES\t0x0100\t0\t4194304\t524288\t1\n"
-            "+GAMES\t0x0100\t1\t4718592\t262144\t0\n");
+            "__mbr\t0x0001\t0\t0\t262144\t0\t128 MiB\n"
+            "__net\t0x0100\t0\t262144\t262144\t0\t128 MiB\n"
+            "__system\t0x0100\t0\t524288\t524288\t0\t256 MiB\n"
+            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\t512 MiB\n"
+            "__common\t0x0100\t0\t2097152\t2097152\t0\t1 GiB\n"
+            "+GAMES\t0x0100\t0\t4194304\t524288\t1\t256 MiB\n"
+            "+GAMES\t0x0100\t1\t4718592\t262144\t0\t128 MiB\n");
   const ToolRun check = RunHdd(image + " check");
   EXPECT_EQ(check.code, 0) << check.out;
 
@@ -70,6 +77,7 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
     const ToolRun r = RunHdd(image + f.arguments);
     EXPECT_NE(r.code, 0) << f.arguments;
     EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
+    EXPECT_EQ(r.out.find("(-"), std::string::npos) << "a raw error number: " << r.out;
   }
   ASSERT_EQ(RunHdd(image + " rmpart +GAMES").code, 0);
   EXPECT_EQ(RunHdd(image + " ls").out.find("+GAMES"), std::string::npos);
@@ -89,12 +97,12 @@ TEST(HddTool, SmallDisksFormatWithTheUsualSystemPartitions) {
   ASSERT_EQ(RunHdd(image + " mkpart +A 128M").code, 0);
   const ToolRun ls = RunHdd(image + " ls");
   EXPECT_EQ(ls.out,
-            "__mbr\t0x0001\t0\t0\t262144\t0\n"
-            "__net\t0x0100\t0\t262144\t262144\t0\n"
-            "__system\t0x0100\t0\t524288\t524288\t0\n"
-            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\n"
-            "__common\t0x0100\t0\t2097152\t2097152\t0\n"
-            "+A\t0x0100\t0\t4194304\t262144\t0\n");
+            "__mbr\t0x0001\t0\t0\t262144\t0\t128 MiB\n"
+            "__net\t0x0100\t0\t262144\t262144\t0\t128 MiB\n"
+            "__system\t0x0100\t0\t524288\t524288\t0\t256 MiB\n"
+            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\t512 MiB\n"
+            "__common\t0x0100\t0\t2097152\t2097152\t0\t1 GiB\n"
+            "+A\t0x0100\t0\t4194304\t262144\t0\t128 MiB\n");
   EXPECT_EQ(RunHdd(image + " check").code, 0);
   const ToolRun big = RunHdd(image + " mkpart +B 1G");
   EXPECT_EQ(big.code, 1);

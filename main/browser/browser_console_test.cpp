@@ -82,7 +82,7 @@ TEST_F(BrowserConsoleTest, ProgramsOnMassHostDiscAndPartition) {
       {"disc", Taps({"Down", "Down", "Down", "Circle", "Down", "Circle"}), "cdfs:/D.ELF"},
       // hdd0:/ lists __net, __system, __sysconf, __common, then +APPS.
       {"partition", Taps({"Down", "Down", "Circle", "Down", "Down", "Down", "Down", "Down", "Circle", "Down", "Circle"}),
-       "host:Z.ELF"},  // started through the host redirection of the partition
+       "hdd0:/+APPS/Z.ELF (as host:Z.ELF"},  // started through the host redirection of the partition
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

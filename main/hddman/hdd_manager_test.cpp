@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kTotalMb40G = 38146;  // 78,125,000 sectors of 512 bytes, in MB
+constexpr int kTotalMb40G = 40960;  // 83,886,080 sectors of 512 bytes (40 GiB), in MB
 
 // Outside a script the clock moves on with every controller read, so that the
 // operations' message holds end.
@@ -182,14 +182,14 @@ TEST_F(HddManagerTest, AnUnformattedDiskOffersFormatAndCreate) {
   EXPECT_EQ(ColourOf(menu, "Remove"), ColourOf(menu, "Expand"));
   EXPECT_TRUE(Drawn(Log("ask.log"), "Format entire HDD (destroys all partitions) ?"));
   EXPECT_EQ(Names(), (std::vector<std::string>{"__mbr", "__net", "__system", "__sysconf", "__common"}));
-  // 2048 MB of system partitions on 38146 MB: 36098 free, shown as 36096 (a multiple of 128).
+  // 2048 MB of system partitions on 40960 MB: 38912 free (a multiple of 128), 95 %.
   EXPECT_EQ(hddSummary.totalMb, kTotalMb40G);
   EXPECT_EQ(hddSummary.usedMb, 2048);
-  EXPECT_EQ(hddSummary.freeMb, 36096);
-  EXPECT_EQ(hddSummary.freePercent, 94);
+  EXPECT_EQ(hddSummary.freeMb, 38912);
+  EXPECT_EQ(hddSummary.freePercent, 95);
   const std::string formatted = Log("formatted.log");
-  EXPECT_TRUE(Drawn(formatted, "HDD FREE: 36096 MB")) << formatted;
-  EXPECT_TRUE(Drawn(formatted, "94% FREE"));
+  EXPECT_TRUE(Drawn(formatted, "HDD FREE: 38912 MB")) << formatted;
+  EXPECT_TRUE(Drawn(formatted, "95% FREE"));
   EXPECT_TRUE(Drawn(formatted, "Raw SIZE: 128 MB"));  // the master record is highlighted
   EXPECT_TRUE(Drawn(formatted, "Reserved for system"));
   EXPECT_EQ(partitionTable.records[0].status, kStatusSystem);
