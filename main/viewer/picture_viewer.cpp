@@ -178,7 +178,7 @@ void PictureViewer(ViewerLister lister) {
   UploadViewerIcons();
   ListFolder(b, "");
   for (;; ++b.passes) {
-    if (ReadPads() != 0 && newPress != 0) {
+    if (ReadInput() != 0 && newPress != 0) {
       const uint32_t pressed = newPress;
       const int rows = RowsPerPage(b);
       std::string left;
