@@ -160,6 +160,45 @@ TEST_F(TextEditorScreenTest, LeavingWithAnUnsavedDocumentAsks) {
   EXPECT_TRUE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Circle\nwait 2000\n"));
 }
 
+TEST_F(TextEditorScreenTest, EndingTheRunAsksWhenTextIsUnsaved) {
+  // The script's quit is the window's Ctrl+Q. The editor runs as from the main menu,
+  // whose loop goes on presenting once it returns; the run's report tells how it ended.
+  const auto endOfRun = [](const std::string& script) {
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    EXPECT_TRUE(ParseInputScript(script, &commands, &error)) << error;
+    StartScript(commands, "quit script");
+    std::string report = "the screen returned";
+    try {
+      TextEditorScreen();
+      for (;;) PresentScreen();
+    } catch (const ProgramEnded& ended) {
+      report = ended.what();
+    }
+    StopScript();
+    return report;
+  };
+  const std::string newDocument = "wait 100\ntap Circle\nwait 1700\nkey abc\nwait 100\n";
+  const struct {
+    const char* name;
+    std::string script;
+    const char* report;
+    const char* shown;
+  } cases[] = {
+      {"nothing unsaved: at once", "wait 100\nquit\nwait 100\n", "the run was ended (quit)", "PS2 TEXT EDITOR|"},
+      {"unsaved: the question", newDocument + "quit\nwait 300\n", "end of the input script", "Exit Without Saving ?|"},
+      {"unsaved, No: editing goes on", newDocument + "quit\nwait 300\ntap Cross\nwait 300\nkey d\nwait 100\n",
+       "end of the input script", "abcd"},
+      {"unsaved, Yes: the editor leaves, the run ends", newDocument + "quit\nwait 300\ntap Circle\nwait 3000\n",
+       "the run was ended (quit)", "File Not Yet Saved Closed|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(endOfRun(c.script), c.report);
+    EXPECT_NE(Texts().find(c.shown), std::string::npos) << Texts();
+  }
+}
+
 TEST_F(TextEditorScreenTest, ClosingAnOpenedUnchangedFileAsks) {
   // Opened and not changed still counts as unsaved: Close (New, Open, Close in the menu)
   // asks; Cancel keeps the document, OK closes it and the window is free again.
