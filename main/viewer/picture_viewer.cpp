@@ -208,7 +208,9 @@ void PictureViewer(ViewerLister lister) {
       } else if (pressed & kButtonR2) {
         const char* chosen = PathPadScreen(b.folder.c_str());
         if (chosen != nullptr) {
-          b.folder = chosen;
+          char folder[kPathSize];
+          PathPadFolder(chosen, folder);
+          b.folder = folder;
           ListFolder(b, "");
         }
       } else if (pressed & kButtonL2) {
