@@ -35,12 +35,6 @@ struct ScreensKeyboardTest : DisplayFixture {
     PS2KbdClose();
     DisplayFixture::TearDown();
   }
-  static std::string Texts() {
-    std::string all;
-    for (const auto& e : GsPresentedLog())
-      if (e.kind == DrawLogEntry::Kind::Text) all += e.bytes + "|";
-    return all;
-  }
 };
 
 // Keys as the script writes them: the arrows and Escape, Insert and F1 are special keys.
@@ -93,7 +87,7 @@ TEST_P(ScreensKeyboardCaseTest, KeysDriveTheScreen) {
                                            CommandHddManager};
   EXPECT_EQ(RunScreenUnderScript(c.script, screens[static_cast<int>(c.screen)]), c.leaves);
   if (c.shown[0] != '\0') {
-    EXPECT_NE(Texts().find(std::string(c.shown) + "|"), std::string::npos) << Texts();
+    EXPECT_NE(PresentedTexts().find(std::string(c.shown) + "|"), std::string::npos) << PresentedTexts();
   }
 }
 

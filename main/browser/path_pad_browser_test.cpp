@@ -28,12 +28,6 @@ struct PathPadBrowserTest : DisplayFixture {
     PathPad[10][0] = '\0';
     DisplayFixture::TearDown();
   }
-  static std::string Texts() {
-    std::string all;
-    for (const auto& e : GsPresentedLog())
-      if (e.kind == DrawLogEntry::Kind::Text) all += e.bytes + "|";
-    return all;
-  }
 };
 
 // R2 opens the pad, R1 turns to page 1, OK takes entry 10; Down past "..", OK enters
@@ -44,15 +38,15 @@ constexpr const char kPadThenSubfolder[] =
 TEST_F(PathPadBrowserTest, TheBrowserEntersFoldersBelowAHandWrittenEntry) {
   char chosen[kPathSize] = "";
   RunScreenUnderScript(kPadThenSubfolder, [&] { CommandFileBrowser(chosen); });
-  EXPECT_NE(Texts().find("Path: mass:/TITLES/SLES-1/|"), std::string::npos) << Texts();
-  EXPECT_NE(Texts().find("GAME.ELF|"), std::string::npos) << Texts();
+  EXPECT_NE(PresentedTexts().find("Path: mass:/TITLES/SLES-1/|"), std::string::npos) << PresentedTexts();
+  EXPECT_NE(PresentedTexts().find("GAME.ELF|"), std::string::npos) << PresentedTexts();
   EXPECT_STREQ(PathPad[10], "mass:/TITLES");  // the entry itself is left as written
 }
 
 TEST_F(PathPadBrowserTest, TheViewerEntersFoldersBelowAHandWrittenEntry) {
   RunScreenUnderScript(kPadThenSubfolder, CommandJpgViewer);
-  EXPECT_NE(Texts().find("Jpg Viewer Path: mass:/TITLES/SLES-1/|"), std::string::npos) << Texts();
-  EXPECT_NE(Texts().find("COVER.JPG|"), std::string::npos) << Texts();
+  EXPECT_NE(PresentedTexts().find("Jpg Viewer Path: mass:/TITLES/SLES-1/|"), std::string::npos) << PresentedTexts();
+  EXPECT_NE(PresentedTexts().find("COVER.JPG|"), std::string::npos) << PresentedTexts();
 }
 
 }  // namespace

@@ -63,6 +63,19 @@ struct TextEditorScreenTest : DisplayFixture {
     }
     return found;
   }
+  // mc0:/DOC.TXT holding text, then mc0:/FILL taking all the room the card has left.
+  static void FullCardHolding(const std::string& text) {
+    const DevHandle h = DevOpen("mc0:/DOC.TXT", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(DevWrite(h, text.data(), static_cast<int>(text.size())), static_cast<int>(text.size()));
+    DevClose(h);
+    const DevHandle fill = DevOpen("mc0:/FILL", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+    ASSERT_GE(fill, 0);
+    const std::string block(65536, 'f');
+    while (DevWrite(fill, block.data(), static_cast<int>(block.size())) == static_cast<int>(block.size())) {
+    }
+    DevClose(fill);
+  }
   // A document of window 0 with this path and text, not saved yet.
   static void Document(EditorSession& e, const std::string& path, const std::string& text) {
     StartEditorSession(e);
@@ -219,18 +232,7 @@ TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
   // A card file, then a card filled up to a few clusters: the new, longer text cannot be
   // written, the message says so, and the original is still there, unchanged.
   const std::string original = "original text\r\n";
-  {
-    const DevHandle h = DevOpen("mc0:/DOC.TXT", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-    ASSERT_GE(h, 0);
-    ASSERT_EQ(DevWrite(h, original.data(), static_cast<int>(original.size())), static_cast<int>(original.size()));
-    DevClose(h);
-    const DevHandle fill = DevOpen("mc0:/FILL", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-    ASSERT_GE(fill, 0);
-    const std::string block(65536, 'f');
-    while (DevWrite(fill, block.data(), static_cast<int>(block.size())) == static_cast<int>(block.size())) {
-    }
-    DevClose(fill);
-  }
+  FullCardHolding(original);
   EXPECT_EQ(SaveTextFile("mc0:/DOC.TXT", std::string(200000, 'n')), kSaveNeedsInPlace);
   std::string back;
   ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
@@ -305,16 +307,7 @@ TEST_F(TextEditorScreenTest, ACardWithRoomForOneCopyIsWrittenInPlaceWhenTheUserS
   // 100000 bytes of original on a card filled up: the 90000-byte edit does not fit beside
   // it, but does in its place.
   const std::string original(100000, 'o'), edited(90000, 'e');
-  const DevHandle h = DevOpen("mc0:/DOC.TXT", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-  ASSERT_GE(h, 0);
-  ASSERT_EQ(DevWrite(h, original.data(), 100000), 100000);
-  DevClose(h);
-  const DevHandle fill = DevOpen("mc0:/FILL", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-  ASSERT_GE(fill, 0);
-  const std::string block(65536, 'f');
-  while (DevWrite(fill, block.data(), static_cast<int>(block.size())) == static_cast<int>(block.size())) {
-  }
-  DevClose(fill);
+  FullCardHolding(original);
   EditorSession e;
   Document(e, "mc0:/DOC.TXT", edited);
   bool saved = false;
