@@ -7,6 +7,7 @@
 
 #include "console/clock.h"
 #include "console/devices/disc_standin.h"
+#include "console/frontend/end_request.h"
 #include "console/frontend/program_run.h"
 #include "console/devices/gs_standin.h"
 #include "console/devices/kbd_standin.h"
@@ -143,6 +144,9 @@ bool RunCommands() {
           DiscSwap(image);
         }
         break;
+      case ScriptCommand::Kind::Quit:
+        RequestEndOfRun("the run was ended (quit)");
+        break;
     }
   }
   return false;
@@ -151,6 +155,7 @@ bool RunCommands() {
 // One pass of the program has run: time moves on, then the script goes on.
 void Step() {
   if (!runner.active || runner.inStep) return;
+  EndRunWhenRequested();
   runner.inStep = true;
   runner.port0Reads = 0;
   if (runner.releaseAfterPass != 0) {
@@ -260,6 +265,9 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptCommand>* comma
       c.kind = ScriptCommand::Kind::Disc;
       if (rest.empty()) problem = "disc needs an image path or eject";
       c.text = rest == "eject" ? "" : rest;
+    } else if (verb == "quit") {
+      c.kind = ScriptCommand::Kind::Quit;
+      if (!rest.empty()) problem = "quit takes no argument";
     } else {
       problem = "unknown command " + verb;
     }
@@ -274,6 +282,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptCommand>* comma
 
 void StartScript(const std::vector<ScriptCommand>& commands, const std::string& scriptName) {
   runner = Runner{};
+  ForgetEndRequest();
   runner.commands = commands;
   runner.name = scriptName;
   runner.active = true;

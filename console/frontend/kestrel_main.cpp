@@ -43,7 +43,8 @@ const char kUsage[] =
     "  --headless     no window: the virtual clock, input from the script (see README).\n"
     "  --script FILE  the input script of a headless run: wait MS, press/release/tap\n"
     "                 BUTTON, stick LX LY RX RY, key TEXT, special CODE, shot FILE.png,\n"
-    "                 log FILE, disc PATH (an ISO image into the drive), disc eject.\n"
+    "                 log FILE, disc PATH (an ISO image into the drive), disc eject,\n"
+    "                 quit (as Ctrl+Q in the window).\n"
     "  --verbose      at the end, the program's state: boot path, launch folder, its\n"
     "                 last message and the IOP modules resident.\n"
     "  ARG...         further arguments, passed on as argv 1 to 7.\n"
@@ -55,7 +56,8 @@ const char kUsage[] =
     "keyboard is the console's USB keyboard: Enter OK, Space Cancel, Escape Triangle,\n"
     "arrows the d-pad, F1/F2/F3 L1/L2/L3, F12/F11/F10 R1/R2/R3, Insert Select, Delete\n"
     "Start, Page Up Circle, Page Down Cross, Home Triangle, End Square. F9 takes the disc\n"
-    "out of the drive and puts it back in. Closing the window ends the run.\n";
+    "out of the drive and puts it back in. Ctrl+Q or closing the window ends the run;\n"
+    "when the text editor holds unsaved text, it first asks \"Exit Without Saving ?\".\n";
 
 struct CommandLine {
   ConsoleSettings settings;

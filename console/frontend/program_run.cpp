@@ -9,6 +9,7 @@
 #include "console/devices/kbd_standin.h"
 #include "console/devices/pad_standin.h"
 #include "console/ee/timer_standin.h"
+#include "console/frontend/end_request.h"
 #include "main/startup/startup.h"
 
 namespace {
@@ -35,6 +36,7 @@ int RunKestrelProgram(ConsoleSettings& settings) {
   for (auto& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
   lastReport.clear();
+  ForgetEndRequest();
   try {
     return KestrelMain(static_cast<int>(texts.size()), argv.data());
   } catch (const ProgramEnded& ended) {

@@ -112,6 +112,7 @@ struct HddManagerTest : DisplayFixture {
     PadStandinSetReadHook(AdvanceOnRead);
   }
   std::string Log(const std::string& name) const { return temp.Read(name); }
+  void RefusesRenameOfATwin(const std::string& select);
 
   static const PartitionRecord* Record(const char* name) {
     for (int i = 0; i < partitionTable.count; ++i)
@@ -438,6 +439,44 @@ TEST_F(HddManagerTest, ShowsAndRenamesAnInstalledGame) {
   ASSERT_EQ(fileXioMount("pfs0:", "hdd0:HDLoader Settings", 0), 0);
   EXPECT_LT(fileXioOpen("pfs0:/gamelist.log", FIO_O_RDONLY), 0);
   fileXioUmount("pfs0:");
+}
+
+// Two games of one title; the script highlights and loads what it says, then renames
+// the first game. The module renames by title: the rename could change the other game,
+// so the manager refuses, whether the other's information is loaded or not.
+void HddManagerTest::RefusesRenameOfATwin(const std::string& select) {
+  Format();
+  const uint32_t first = Game("PP.HDL.RACE", {"Racing Day", "SLUS_201.23", 0x14});
+  const uint32_t second = Game("PP.HDL.RACE2", {"Racing Day", "SLUS_201.24", 0x14});
+  Run(kEnter + select + Taps({"R1", "Down", "Down", "Circle"}) + "key " + Backspaces(10) + "Night Race\\n\n" +
+      "wait 600\n" + Taps({"Circle"}) + "wait 300\nlog refused.log\n" + Taps({"Cross"}) +
+      "wait 300\nlog after.log\nwait 1500\n" + kLeave);
+  EXPECT_TRUE(Drawn(Log("refused.log"), "PP.HDL.RACE2 has the same title")) << Log("refused.log");
+  EXPECT_TRUE(Drawn(Log("after.log"), "Failed Renaming Game")) << Log("after.log");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, first)[0x008])), "Racing Day");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, second)[0x008])), "Racing Day");
+  EXPECT_STREQ(Record("PP.HDL.RACE")->game.title, "Racing Day");
+}
+
+TEST_F(HddManagerTest, ATwinTitleNotLoadedRefusesTheRename) {
+  RefusesRenameOfATwin(Taps({"Down", "Down", "Down", "Down", "Down", "Square"}) + "wait 100\n");
+}
+
+TEST_F(HddManagerTest, ATwinTitleLoadedRefusesTheRename) {
+  RefusesRenameOfATwin(Taps({"Down", "Down", "Down", "Down", "Down", "Down", "Square", "Up", "Square"}) + "wait 100\n");
+}
+
+TEST_F(HddManagerTest, ARenamedTitleStaysUniqueAmongGamesNotLoaded) {
+  // "Night Race" is taken by a game whose information the screen never loaded: the
+  // renamed game gets "Night Race1", so that each title still names one game.
+  Format();
+  const uint32_t first = Game("PP.HDL.RACE", {"Racing Day", "SLUS_201.23", 0x14});
+  const uint32_t second = Game("PP.HDL.NIGHT", {"Night Race", "SLUS_201.24", 0x14});
+  Run(kEnter + Taps({"Down", "Down", "Down", "Down", "Down", "Square"}) + "wait 100\n" +
+      Taps({"R1", "Down", "Down", "Circle"}) + "key " + Backspaces(10) + "Night Race\\n\n" + "wait 600\n" +
+      Taps({"Circle"}) + "wait 1700\n" + kLeave);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, first)[0x008])), "Night Race1");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, second)[0x008])), "Night Race");
 }
 
 TEST_F(HddManagerTest, AFailedGameLoadShowsTheCallAndItsResult) {
