@@ -14,16 +14,15 @@
 #include "console/frontend/subcommands.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/hdd_files.h"
+#include "console/tools/hdd_games.h"
 #include "console/tools/image_open_error.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
-#include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
-#include "main/hddman/game_info_client.h"
 
 namespace {
 
@@ -53,12 +52,7 @@ const char kUsage[] =
     "  rename OLD NEW     give a partition a new name\n"
     "  expand NAME SIZE   add a sub-partition of SIZE (as for mkpart) to a partition\n"
     "                     (its file system grows into it)\n"
-    "  games              one installed game per line, tab-separated: partition name,\n"
-    "                     title, start-up file, DVD or CD, size in MiB (partitions of\n"
-    "                     type 0x1337 with the installer's game header)\n"
-    "  retitle NAME TITLE give the game in partition NAME a new title (at most 63\n"
-    "                     characters)\n"
-    "  check              report broken links, bad checksums, overlaps, misaligned\n"
+      "  check              report broken links, bad checksums, overlaps, misaligned\n"
     "                     partitions and unfinished journal writes, one per line,\n"
     "                     without changing anything\n";
 
@@ -73,9 +67,6 @@ const char kTryHelp[] = "Try 'kestrel hdd --help'.\n";
 
 // The longest partition name: the header's 32-byte id with its closing NUL.
 constexpr size_t kPartitionNameMax = 31;
-
-constexpr uint32_t kGamePartitionMode = 0x1337;
-constexpr size_t kGameTitleMax = 63;
 
 int Fail(const char* what, int code) {
   const char* reason;
@@ -174,9 +165,10 @@ int Check() {
   disk.unit = 0;
   disk.totalSectors = info != nullptr ? info->total_sectors : 0;
   disk.maxPartitionSize = ApaMaxPartitionSize(disk.totalSectors);
-  std::vector<std::string> problems;
-  ApaCheckDisk(disk, problems);
+  std::vector<std::string> problems, unused;
+  ApaCheckDisk(disk, problems, &unused);
   for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+  for (const std::string& line : unused) std::printf("%s\n", line.c_str());
   if (problems.empty()) std::printf("clean\n");
   return problems.empty() ? 0 : 1;
 }
@@ -219,106 +211,6 @@ int Expand(const char* name, const char* size) {
   return grown < 0 ? Fail("expand: file system", grown) : 0;
 }
 
-// What a game-information result means, for the messages of games and retitle.
-std::string GameInfoProblem(int rc, const char* name) {
-  if (rc == -1) return "the disk could not be read";
-  if (rc == -2) return "out of memory";
-  if (rc == -3) return std::string("no game partition named ") + name;
-  if (rc >= kGameInfoBrokenChain)
-    return "the partition table is damaged after " + std::to_string(rc - kGameInfoBrokenChain) +
-           " game partition(s)";
-  return "disk error (" + std::to_string(rc) + ")";
-}
-
-struct GamePartitionEntry {
-  std::string name;
-  unsigned long long sizeMb = 0;
-};
-
-// The main game partitions in table order, each with its sub-partitions' sizes added.
-int ListGamePartitions(std::vector<GamePartitionEntry>* games) {
-  const int fd = iomanX_dopen("hdd0:");
-  if (fd < 0) return fd;
-  iox_dirent_t entry;
-  int rc;
-  while ((rc = iomanX_dread(fd, &entry)) > 0) {
-    if (entry.stat.mode != kGamePartitionMode) continue;
-    entry.name[sizeof entry.name - 1] = '\0';
-    const unsigned long long mb =
-        ((static_cast<unsigned long long>(entry.stat.hisize) << 32) | entry.stat.size) >> 20;
-    GamePartitionEntry* known = nullptr;
-    for (GamePartitionEntry& game : *games)
-      if (game.name == entry.name) known = &game;
-    if (known == nullptr) games->push_back({entry.name, mb});
-    else known->sizeMb += mb;
-  }
-  iomanX_dclose(fd);
-  return rc;
-}
-
-int StartGameInfo() {
-  if (StartModule("gameinfo", {}) != 0 || BindGameInfo() != 0) {
-    std::fprintf(stderr, "kestrel hdd: the game-information module did not start\n");
-    return 1;
-  }
-  return 0;
-}
-
-int Games() {
-  std::vector<GamePartitionEntry> games;
-  const int listed = ListGamePartitions(&games);
-  if (listed < 0) return Fail("games", listed);
-  if (games.empty()) return 0;
-  if (StartGameInfo() != 0) return 1;
-  int status = 0;
-  for (const GamePartitionEntry& game : games) {
-    GameInfo info;
-    const int rc = HdlGetGameInfo(game.name.c_str(), &info);
-    if (rc != 0) {
-      std::fprintf(stderr, "kestrel hdd: games: %s: %s\n", game.name.c_str(), GameInfoProblem(rc, game.name.c_str()).c_str());
-      status = 1;
-      continue;
-    }
-    std::printf("%s\t%s\t%s\t%s\t%llu\n", info.partitionName, info.title, info.startup,
-                info.dvd == 1 ? "DVD" : "CD", game.sizeMb);
-  }
-  return status;
-}
-
-int Retitle(const char* name, const char* title) {
-  if (title[0] == '\0' || std::strlen(title) > kGameTitleMax) {
-    std::fprintf(stderr, "kestrel hdd: retitle: a title holds 1 to %d characters\n", static_cast<int>(kGameTitleMax));
-    return 2;
-  }
-  std::vector<GamePartitionEntry> games;
-  const int listed = ListGamePartitions(&games);
-  if (listed < 0) return Fail("retitle", listed);
-  if (StartGameInfo() != 0) return 1;
-  GameInfo target;
-  int rc = HdlGetGameInfo(name, &target);
-  if (rc != 0) {
-    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
-    return 1;
-  }
-  // The module finds the game to rename by its title: with two games of one title it
-  // could rename the other one.
-  for (const GamePartitionEntry& game : games) {
-    GameInfo other;
-    if (game.name == name || HdlGetGameInfo(game.name.c_str(), &other) != 0) continue;
-    if (std::strcmp(other.title, target.title) == 0 || std::strcmp(other.title, title) == 0) {
-      std::fprintf(stderr, "kestrel hdd: retitle: partition %s has the title \"%s\" too\n", game.name.c_str(),
-                   other.title);
-      return 1;
-    }
-  }
-  rc = HdlRenameGame(target.title, title);
-  if (rc != 0) {
-    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
-    return 1;
-  }
-  return 0;
-}
-
 int Run(const std::string& image, const std::string& command, int argc, char** argv) {
   auto need = [&](int count) {
     if (argc == count) return true;
@@ -353,8 +245,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 0;
   }
   static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
-                                          "rename", "expand", "check", "games", "retitle"};
-  bool known = IsHddFilesCommand(command, argc, argv);
+                                          "rename", "expand", "check"};
+  bool known = IsHddFilesCommand(command, argc, argv) || IsHddGamesCommand(command);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kTryHelp);
@@ -362,7 +254,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   // Commands that only read open the image read-only, so they work on read-only files.
   const bool readOnly = command == "info" || command == "ls" || command == "check" ||
-                        command == "games" || command == "get" || command == "df";
+                        command == "get" || command == "df" || IsHddGamesReadOnly(command);
   const int attached = AtaAttachImage(0, image, readOnly);
   if (attached != 0) {
     std::fprintf(stderr, "kestrel hdd: cannot open the image %s: %s\n", image.c_str(),
@@ -387,6 +279,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   PfsFollowPartitions();  // a format makes file systems on the system partitions
   if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
+  if (IsHddGamesCommand(command)) return RunHddGamesCommand(command, argc, argv);
   if (command == "format") {
     if (!need(0)) return 2;
     if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
@@ -411,8 +304,6 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 0;
   }
   if (command == "ls") return need(0) ? List() : 2;
-  if (command == "games") return need(0) ? Games() : 2;
-  if (command == "retitle") return need(2) ? Retitle(argv[0], argv[1]) : 2;
   if (command == "mkpart") return need(2) ? MakePartition(argv[0], argv[1]) : 2;
   if (command == "rmpart") {
     if (!need(1)) return 2;
@@ -433,6 +324,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
 int HddToolMain(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHddGamesUsage, stdout);
     std::fputs(kHddFilesUsage, stdout);
     std::fputs(kExitStatus, stdout);
     return 0;

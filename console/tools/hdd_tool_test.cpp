@@ -218,7 +218,6 @@ TEST(HddTool, ListsAndRetitlesInstalledGames) {
   } failures[] = {
       {" retitle +DATA X", "no game partition named +DATA"},
       {" retitle PP.HDL.ONE 'Puzzle Morning'", "partition PP.HDL.TWO has the title \"Puzzle Morning\" too"},
-      {" retitle PP.HDL.ONE ''", "a title holds 1 to 63 characters"},
       {" retitle PP.HDL.ONE", "takes 2 arguments"},
   };
   for (const Failure& f : failures) {
@@ -226,8 +225,10 @@ TEST(HddTool, ListsAndRetitlesInstalledGames) {
     EXPECT_NE(r.code, 0) << f.arguments;
     EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
   }
-  const ToolRun tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(64, 'x'));
-  EXPECT_NE(tooLong.out.find("a title holds 1 to 63 characters"), std::string::npos) << tooLong.out;
+  // The installer stores titles of 0 to 64 bytes; one byte more is refused.
+  const ToolRun tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(65, 'x'));
+  EXPECT_EQ(tooLong.code, 2);
+  EXPECT_NE(tooLong.out.find("a title holds at most 64 bytes"), std::string::npos) << tooLong.out;
 
   // A header after the first game that counts more sub-partitions than its table holds.
   game_disk::SetHeaderWord(image, "PP.HDL.TWO", 0x4C, 1000);
