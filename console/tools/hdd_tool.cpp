@@ -15,6 +15,7 @@
 #include "console/iop/iop_model.h"
 #include "console/tools/hdd_files.h"
 #include "console/tools/hdd_games.h"
+#include "console/tools/hdd_large_partition.h"
 #include "console/tools/image_open_error.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/pfs/pfs_driver.h"
@@ -46,8 +47,9 @@ const char kUsage[] =
     "                     flags (1: sub-partition), start sector, length in sectors,\n"
     "                     number of sub-partitions; free space is listed as __empty\n"
     "  mkpart NAME SIZE   create a partition with an empty file system; SIZE is 128M,\n"
-    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
-    "                     maximum partition size\n"
+    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G; above the disk's\n"
+    "                     maximum partition size it is a main partition of that size\n"
+    "                     with sub-partitions (info names the largest size that fits)\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     give a partition a new name\n"
     "  expand NAME SIZE   add a sub-partition of SIZE (as for mkpart) to a partition\n"
@@ -183,15 +185,19 @@ int MakePartition(const char* name, const char* size) {
   }
   const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
   const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
-  if (sectors > maximum || sectors > total) {
-    const uint32_t limit = sectors > total ? total : maximum;
-    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than %s (%u sectors, %s)\n", size,
-                 sectors > total ? "the whole disk" : "the disk's maximum partition size", limit,
-                 SizeInUnits(limit).c_str());
+  if (sectors > total) {
+    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than the whole disk (%u sectors, %s)\n", size,
+                 total, SizeInUnits(total).c_str());
     return 1;
   }
   iox_stat_t stat;
   if (iomanX_getstat(PartitionPath(name).c_str(), &stat) == 0) return Fail("mkpart", -IO_EEXIST);
+  if (sectors > maximum) {  // a main partition of the maximum size and sub-partitions
+    const int made = CreateSplitPartition(name, sectors, maximum);
+    if (made < 0) return Fail("mkpart", made);
+    const int formatted = MakeHddFileSystem(name);
+    return formatted < 0 ? Fail("mkpart: file system", formatted) : 0;
+  }
   const std::string path = PartitionPath(name) + "," + size;
   const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
   if (fd < 0) return Fail("mkpart", fd);
@@ -299,6 +305,10 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     if (total < kFormatSectors)
       std::printf("note\tthe disk is too small for the system partitions (%u sectors, %s)\n",
                   kFormatSectors, SizeInUnits(kFormatSectors).c_str());
+    if (Devctl(kApaDevctlStatus) == kApaStatusReady) {
+      const std::string largest = LargestFittingSize(total, maximum);
+      std::printf("largest new partition\t%s\n", largest.empty() ? "none (the disk is full)" : largest.c_str());
+    }
     std::printf("format version\t%d\n", Devctl(kApaDevctlFormatVersion));
     std::printf("status\t%d\n", Devctl(kApaDevctlStatus));
     return 0;
