@@ -212,7 +212,8 @@ int Install(int argc, char** argv) {
 }
 
 // Writes the runs of a game into the open file.
-int CopyImageOut(const InstalledGame& game, int fd, TransferProgress& progress, std::string* problem) {
+int CopyImageOut(const InstalledGame& game, int fd, TransferProgress& progress, uint64_t* written,
+                 std::string* problem) {
   std::vector<uint8_t> buffer(kCopySectors * kApaSectorSize);
   for (const GameRun& run : game.header.runs) {
     const uint64_t first = static_cast<uint64_t>(run.start) << 8;
@@ -226,14 +227,17 @@ int CopyImageOut(const InstalledGame& game, int fd, TransferProgress& progress, 
         return 1;
       }
       const size_t bytes = static_cast<size_t>(count * kApaSectorSize);
-      for (size_t put = 0; put < bytes;) {
-        const ssize_t n = write(fd, buffer.data() + put, bytes - put);
+      // Zeros are left as a hole: an image that is mostly padding stays sparse.
+      const bool zeros = buffer[0] == 0 && std::memcmp(buffer.data(), buffer.data() + 1, bytes - 1) == 0;
+      for (size_t put = 0; !zeros && put < bytes;) {
+        const ssize_t n = pwrite(fd, buffer.data() + put, bytes - put, static_cast<off_t>(*written + put));
         if (n <= 0) {
           *problem = std::string("cannot write the image: ") + std::strerror(errno);
           return 1;
         }
         put += static_cast<size_t>(n);
       }
+      *written += bytes;
       done += count;
       AdvanceProgress(progress, bytes);
     }
@@ -271,8 +275,9 @@ int Extract(int argc, char** argv) {
   for (const GameRun& run : game->header.runs) total += static_cast<uint64_t>(run.length) * 256;
   TransferProgress progress = StartProgress("extract", total);
   std::string problem;
-  int rc = CopyImageOut(*game, fd, progress, &problem);
-  if (rc == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) {
+  uint64_t written = 0;
+  int rc = CopyImageOut(*game, fd, progress, &written, &problem);
+  if (rc == 0 && (ftruncate(fd, static_cast<off_t>(written)) != 0 || fchmod(fd, 0644) != 0 || fsync(fd) != 0)) {
     problem = std::string("cannot write the image: ") + std::strerror(errno);
     rc = 1;
   }
