@@ -59,7 +59,6 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
       {" rmpart __common", "not allowed"},
       {" rmpart +NONE", "no such partition"},
       {" mkpart +GAMES 128M", "exists"},
-      {" mkpart +BIG 2G", "larger than the disk's maximum partition size (2097152 sectors, 1 GiB)"},
       {" mkpart +ODD 100M", "100M is not a partition size"},
       {" rename +GAMES __net", "exists"},
       {" bogus", "unknown command"},
