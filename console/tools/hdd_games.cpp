@@ -117,7 +117,8 @@ int CopyImageIn(int fd, const ApaDisk& disk, const std::vector<GameRun>& runs, T
         return -IO_EIO;
       }
       if (ApaWriteSectors(disk, static_cast<uint32_t>(first + done), static_cast<uint32_t>(count), buffer.data()) != 0) {
-        *problem = "cannot write the disk at sector " + std::to_string(first + done);
+        *problem = "cannot write the disk image at sector " + std::to_string(first + done) +
+                   " (is the host file system full?); nothing was installed";
         return -IO_EIO;
       }
       done += count;

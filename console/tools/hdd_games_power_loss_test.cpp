@@ -22,19 +22,9 @@ int RunGames(std::vector<std::string> words) {
   return RunHddGamesCommand(command, static_cast<int>(argv.size()) - 1, argv.data() + 1);
 }
 
-struct GamePowerLoss : HddImageTest {
-  void SetUp() override {
-    HddImageTest::SetUp();
-    AtaSetHostSync(false);
-  }
-  void TearDown() override {
-    AtaSetHostSync(true);
-    HddImageTest::TearDown();
-  }
+struct GamePowerLoss : PowerLossTest {
   void Fresh(const std::function<void()>& setup) {
-    DelDrv("hdd");
-    AtaPowerOff();
-    FormatAndStart(kDisk8G);
+    FreshDisk(kDisk8G);
     setup();
   }
 };
