@@ -42,7 +42,7 @@ void AdvanceProgress(TransferProgress& p, uint64_t bytes) {
   p.done += bytes;
   if (!p.terminal) return;
   const double now = Now();
-  if (now - p.shownSeconds < kRedrawSeconds && p.done < p.total) return;
+  if (now - p.shownSeconds < kRedrawSeconds || p.done >= p.total) return;  // the last line is Finish's
   p.shownSeconds = now;
   Draw(p, now);
 }
