@@ -196,6 +196,14 @@ int Install(int argc, char** argv) {
     if (SameGameName(existing, plan.name))
       return Problem("install", "a partition named " + existing +
                                     " exists (a game with this start-up file and title is installed?)");
+  // Games are found by title too (extract, uninstall, the console's rename).
+  std::vector<InstalledGame> games;
+  const int gamesListed = ListInstalledGames(&games);
+  if (gamesListed < 0) return DriverProblem("install", gamesListed);
+  for (const InstalledGame& game : games)
+    if (SameGameName(game.header.title, plan.title))
+      return Problem("install", "partition " + game.name + " holds a game titled \"" + game.header.title +
+                                    "\" already; give another title");
   if (media == 0) media = plan.iso.layerBreak != 0 || plan.iso.bytes > kCdLargestBytes ? kGameMediaDvdType : kGameMediaCd;
   plan.fields = {plan.title, plan.iso.startup, plan.iso.layerBreak, media, {}};
   plan.dataSectors = plan.iso.sectors * (kIsoSectorSize / kApaSectorSize);
@@ -207,7 +215,10 @@ int Install(int argc, char** argv) {
   if (plan.sizes.empty() || needed > total)
     return Problem("install", plan.isoPath + " (" + Mib(plan.dataSectors) + ") is larger than the disk (" +
                                   Mib(total) + ")");
-  if (WriteGame(plan, &problem) != 0) return Problem("install", problem);
+  if (WriteGame(plan, &problem) != 0) {
+    if (problem == DriverReason(-IO_ENOSPC)) problem += " (the game needs " + Mib(needed) + ")";
+    return Problem("install", problem);
+  }
   std::printf("%s\n", plan.name.c_str());
   return 0;
 }

@@ -122,6 +122,11 @@ TEST_F(GameDisk, InstallsACdImageWithTheHeaderTheInstallerWrites) {
   again = RunHdd(image + " install " + iso + " 'TEST CD GAME'");
   EXPECT_EQ(again.code, 1);
   EXPECT_NE(again.out.find("a partition named PP.SLUS-12345..TEST_CD_GAME exists"), std::string::npos) << again.out;
+  const std::string other = folder / "other.iso";
+  ASSERT_TRUE(MakeGameIso(folder, other, {"BOOT2 = cdrom0:\\SLES_555.55;1\n", 1u << 20}, 7));
+  again = RunHdd(image + " install " + other + " 'test cd game'");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.out.find("holds a game titled \"Test CD Game\" already"), std::string::npos) << again.out;
   ASSERT_EQ(RunHdd(image + " uninstall 'Test CD Game'").code, 0);
   EXPECT_EQ(RunHdd(image + " games").out, "");
   EXPECT_EQ(RunHdd(image + " check").out, "clean\n");
@@ -219,7 +224,8 @@ TEST_F(GameDisk, RefusesBadImagesAndWritesNothing) {
       {empty, "is empty (0 bytes)"},
       {odd, "holds 1049576 bytes, not a whole number of 2048-byte sectors"},
       {huge, "(4096 MiB) is larger than the disk (3072 MiB)"},
-      {roomy, "not enough free space on the disk"},
+      // 1020 MiB in a 1 GiB main partition; 516 MiB and the sub-partition's 1 MiB need 1 GiB more.
+      {roomy, "not enough free space on the disk (the game needs 2048 MiB)"},
       {folder / "missing.iso", "cannot open"},
       {folder / "good.iso " + std::string(65, 't'), "a title holds at most 64 bytes"},
   };
