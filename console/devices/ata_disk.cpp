@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "console/devices/host_errors.h"
+#include "console/devices/image_lock.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/loadcore.h"
 #include "main/platform/io_common.h"
@@ -106,7 +108,7 @@ int AtaCreateImage(const std::string& path, uint64_t bytes) {
   return rc == 0 ? 0 : -IO_EIO;
 }
 
-int AtaAttachImage(int device, const std::string& path, bool readOnly) {
+int AtaAttachImage(int device, const std::string& path, bool readOnly, bool lockImage) {
   std::lock_guard<std::recursive_mutex> guard(ataMutex);
   AtaUnit* unit = UnitOf(device);
   if (unit == nullptr) return -IO_ENODEV;
@@ -118,6 +120,12 @@ int AtaAttachImage(int device, const std::string& path, bool readOnly) {
     const bool folder = S_ISDIR(status.st_mode);
     close(fd);
     return folder ? -IO_EISDIR : -IO_EIO;
+  }
+  const int locked =
+      lockImage ? TakeImageLock(fd, readOnly ? ImageLockKind::kShared : ImageLockKind::kExclusive) : 0;
+  if (locked < 0) {
+    close(fd);
+    return locked;
   }
   uint64_t sectors = static_cast<uint64_t>(status.st_size) / kSector;
   if (sectors > 0xFFFFFFFFull) sectors = 0xFFFFFFFFull;  // the disk's sector numbers are 32-bit
@@ -169,7 +177,8 @@ void AtaPowerOn(const ConsoleSettings& settings, bool freshFolder) {
   if (freshFolder && access(path.c_str(), F_OK) != 0) {
     if (AtaCreateImage(path, settings.hddSizeBytes) != 0) return;
   }
-  AtaAttachImage(0, path);
+  if (AtaAttachImage(0, path) == -IO_EBUSY)
+    std::fprintf(stderr, "kestrel: %s; the hard disk stays unconnected\n", ImageInUseMessage(path).c_str());
 }
 
 void AtaPowerOff() {

@@ -18,8 +18,10 @@ void AtaPowerOff();  // detaches every unit
 // Creates (or truncates to) a sparse image of the given size; 0 or a negative code.
 int AtaCreateImage(const std::string& path, uint64_t bytes);
 // Attaches an existing image file to a unit (0 or 1); 0 or a negative code (-2 missing,
-// -13 permission denied, -21 a folder). A read-only image fails every write.
-int AtaAttachImage(int unit, const std::string& path, bool readOnly = false);
+// -13 permission denied, -21 a folder, -16 in use). A read-only image fails every write.
+// The image is locked for as long as it is attached (shared when read-only, exclusive
+// otherwise), unless `lockImage` is false (a look at an image another program uses).
+int AtaAttachImage(int unit, const std::string& path, bool readOnly = false, bool lockImage = true);
 void AtaDetach(int unit);
 std::string AtaImagePath(int unit);  // empty when nothing is attached
 

@@ -13,9 +13,11 @@
 
 #include "console/clock.h"
 #include "console/devices/host_errors.h"
+#include "console/devices/image_lock.h"
 #include "console/iop/iomanager.h"
 #include "console/iop/iop_lock.h"
 #include "console/devices/path_components.h"
+#include "iop/cardimg/cardimg.h"
 #include "iop/platform/iomanx.h"
 
 namespace {
@@ -319,6 +321,14 @@ int HostRename(iop_file_t* file, const char* oldName, const char* newName) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : ConsoleErrorFromErrno(errno);
 }
 
+// The card-image device's lock request on the file it mounts.
+int HostIoctl2(iop_file_t* file, int cmd, void* arg, unsigned int length, void*, unsigned int) {
+  if (cmd != kImageLockRequest || arg == nullptr || length < sizeof(int)) return -IO_EINVAL;
+  int exclusive = 0;
+  std::memcpy(&exclusive, arg, sizeof exclusive);
+  return TakeImageLock(HostFd(file), exclusive ? ImageLockKind::kExclusive : ImageLockKind::kShared);
+}
+
 // Makes what was written to a file reach the host's disk.
 int HostSync(iop_file_t* file, const char* name, int) {
   // The I/O manager hands on the whole path given, device name included.
@@ -336,7 +346,7 @@ iop_device_ops_t hostOps = {
     HostInit,   HostDeinit, nullptr,     HostOpen,    HostClose,  HostRead,   HostWrite,
     HostLseek,  HostIoctl,  HostRemove,  HostMkdir,   HostRmdir,  HostDopen,  HostDclose,
     HostDread,  HostGetstat, HostChstat, HostRename,  nullptr,    HostSync,   nullptr,
-    nullptr,    HostLseek64, nullptr,    nullptr,     nullptr,    nullptr,
+    nullptr,    HostLseek64, nullptr,    nullptr,     nullptr,    HostIoctl2,
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "console/devices/image_lock.h"
 #include "console/iop/iop_lock.h"
 #include "iop/cardimg/card_ops.h"
 #include "iop/cardimg/format.h"
@@ -66,9 +67,20 @@ const char* MountProblem(int rc) {
 
 void Insert(McSlot& slot, const std::string& path) {
   Eject(slot);
-  int fd = open(path.c_str(), O_RDWR);
-  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY);
+  bool writable = true;
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    writable = false;
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd < 0) return;
+  // The card stays locked while it is inserted: a command-line tool changing the same
+  // image would hand out the clusters this model is using.
+  if (TakeImageLock(fd, writable ? ImageLockKind::kExclusive : ImageLockKind::kShared) == -IO_EBUSY) {
+    std::fprintf(stderr, "kestrel: %s; the slot stays empty\n", ImageInUseMessage(path).c_str());
+    close(fd);
+    return;
+  }
   struct stat info;
   auto* card = new (std::nothrow) CardImage;
   if (card == nullptr || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

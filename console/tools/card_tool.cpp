@@ -22,10 +22,12 @@
 #include "console/devices/host_folder_device.h"
 #include "console/devices/host_errors.h"
 #include "console/iop/iop_model.h"
+#include "console/tools/card_image_file.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
+#include "console/tools/shared_option.h"
 #include "console/tools/stamp_text.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/browser/copy_entry.h"
@@ -103,6 +105,11 @@ const char kHelp[] =
     "                         with spare areas, every page's error-correction codes\n"
     "                         (saying which a single-bit correction would repair),\n"
     "                         without changing the image; one problem per line\n"
+    "\n"
+    "The image is locked while a command runs (shared by commands that only read,\n"
+    "whole for the others); a command on an image another program uses (the\n"
+    "console, another command) stops with a message. --shared lets a command that\n"
+    "only reads look at it anyway; what it shows may then be changing.\n"
     "\n"
     "Exit status: 0 success (check: a clean card), 1 failure (the message says what\n"
     "went wrong; check: problems found), 2 wrong command or arguments.\n";
@@ -585,21 +592,6 @@ int Check(const std::string& imagePath) {
   return problems == 0 && mismatched == 0 ? 0 : 1;
 }
 
-// Creates a missing image of `bytes` zero bytes through the host folder device.
-int CreateImage(const std::string& device, int bytes) {
-  const int fd = fileXioOpen(device.c_str(), FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-  if (fd < 0) return fd;
-  std::vector<char> zeros(65536, 0);
-  int rc = 0;
-  for (int left = bytes; left > 0 && rc >= 0;) {
-    const int now = left < static_cast<int>(zeros.size()) ? left : static_cast<int>(zeros.size());
-    rc = fileXioWrite(fd, zeros.data(), now) == now ? 0 : -1;
-    left -= now;
-  }
-  fileXioClose(fd);
-  return rc;
-}
-
 // The folder of a local file becomes the device kSaveFileDevice, so the archive code
 // reaches it through the I/O manager like any device; the device path, or "" when the
 // folder cannot be reached.
@@ -764,59 +756,27 @@ int RunCommand(const std::string& imagePath, const std::string& command, const s
   return Usage(("wrong command or arguments: " + command).c_str());
 }
 
-int RunOnImage(const std::string& imagePath, const std::string& command,
-               const std::vector<std::string>& args) {
-  // The image's folder becomes a device of its own, so the image is reached the way the
-  // console reaches any file.
-  // An existing image is named by its real path, so that a link to it works too.
-  std::string path = imagePath;
-  if (char* resolved = realpath(imagePath.c_str(), nullptr)) {
-    path = resolved;
-    std::free(resolved);
-  }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr || name.empty()) {
-    std::free(real);
-    return Fail("%s: no such folder", folder.c_str());
-  }
-  HostFolderDevice device;
-  device.name = kImageDevice;
-  device.unitFolders = {real};
-  device.description = "card image folder";
-  std::free(real);
-  if (AddHostFolderDevice(device) != 0) return Fail("cannot reach the image's folder");
-  const std::vector<unsigned char> module = MakeIopModuleImage("cardimg");
-  int started = -1;
-  if (IopStartModuleImage(module.data(), static_cast<unsigned>(module.size()), 0, nullptr, &started) <= 0)
-    return Fail("the card-image module does not start");
-  const std::string image = std::string(kImageDevice) + ":" + name;
+// The image's names: as given, as the host path, as the host folder device's path.
+struct ImageNames {
+  std::string given;
+  std::string host;
+  std::string device;
+};
 
-  const bool format = command == "format";
-  bool force = false;
-  if (format) {
-    bool plain = false;
-    for (const std::string& arg : args) {
-      if (arg == "--no-ecc") plain = true;
-      else if (arg == "--force") force = true;
-      else return Usage("format takes only --no-ecc and --force");
-    }
-    iox_stat_t stat;
-    if (fileXioGetStat(image.c_str(), &stat) < 0 &&
-        CreateImage(image, plain ? kNewPlainImageBytes : kNewImageBytes) < 0)
-      return Fail("%s: cannot create the image", imagePath.c_str());
-  }
-  // Commands that only read mount the image read-only, so they work on read-only files.
-  const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
-                        command == "check";
+int RunMounted(const ImageNames& names, const std::string& command, const std::vector<std::string>& args,
+               bool readOnly, bool format, bool force) {
+  const std::string& imagePath = names.given;
+  const std::string& path = names.host;
+  const std::string& image = names.device;
+  const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   // Commands that look at one folder read a few pages: they read the file itself;
   // the others are held in memory (loading 8 MiB costs more than a listing).
   const bool fewPages = command == "ls" || command == "df";
   const bool inMemory = !fewPages && LoadMemoryImage(path, readOnly) == 0;
   const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
-  const int mounted = fileXioMount("vmc0:", served.c_str(), readOnly ? 1 : 0);
+  // The tool holds the image's lock itself.
+  const int mounted =
+      fileXioMount("vmc0:", served.c_str(), (readOnly ? kVmcMountReadOnly : 0) | kVmcMountUnlocked);
   if (mounted < 0) {
     std::string message = MountMessage(mounted);
     if (mounted == kVmcCannotOpenImage) {
@@ -858,6 +818,73 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
   return rc;
 }
 
+
+int RunOnImage(const std::string& imagePath, const std::string& command, const std::vector<std::string>& args,
+               bool shared) {
+  // The image's folder becomes a device of its own, so the image is reached the way the
+  // console reaches any file.
+  // An existing image is named by its real path, so that a link to it works too.
+  std::string path = imagePath;
+  if (char* resolved = realpath(imagePath.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr || name.empty()) {
+    std::free(real);
+    return Fail("%s: no such folder", folder.c_str());
+  }
+  HostFolderDevice device;
+  device.name = kImageDevice;
+  device.unitFolders = {real};
+  device.description = "card image folder";
+  std::free(real);
+  if (AddHostFolderDevice(device) != 0) return Fail("cannot reach the image's folder");
+  const std::vector<unsigned char> module = MakeIopModuleImage("cardimg");
+  int started = -1;
+  if (IopStartModuleImage(module.data(), static_cast<unsigned>(module.size()), 0, nullptr, &started) <= 0)
+    return Fail("the card-image module does not start");
+  const std::string image = std::string(kImageDevice) + ":" + name;
+
+  const bool format = command == "format";
+  bool force = false;
+  bool plain = false;
+  if (format) {
+    for (const std::string& arg : args) {
+      if (arg == "--no-ecc") plain = true;
+      else if (arg == "--force") force = true;
+      else return Usage("format takes only --no-ecc and --force");
+    }
+  }
+  // Commands that only read mount the image read-only, so they work on read-only files.
+  const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
+                        command == "check";
+  if (shared && !readOnly) return Usage("--shared is only for commands that only read");
+  // The image is locked before anything of it is read, and stays locked to the end.
+  int imageFd = -1;
+  bool created = false;
+  if (format) {
+    const int rc = CreateZeroImage(path, plain ? kNewPlainImageBytes : kNewImageBytes, &imageFd);
+    if (rc < 0 && rc != -IO_EEXIST)
+      return Fail("%s: cannot create the image (%s)", imagePath.c_str(), ImageOpenReason(rc));
+    created = rc == 0;
+  }
+  if (imageFd < 0 &&
+      OpenLockedImage(path, readOnly ? ImageLockKind::kShared : ImageLockKind::kExclusive, !shared, &imageFd) ==
+          -IO_EBUSY)
+    return Fail("%s", ImageInUseMessage(imagePath).c_str());
+  if (shared) std::fprintf(stderr, "kestrel card: %s\n", ImageSharedWarning(imagePath).c_str());
+  // An image that cannot be opened is left to the mount, which says why.
+  const int rc = RunMounted({imagePath, path, image}, command, args, readOnly, format, force);
+  // A format that failed on the image it created leaves no unformatted image behind.
+  if (created && rc != 0) unlink(path.c_str());
+  if (imageFd >= 0) close(imageFd);
+  return rc;
+}
+
 }  // namespace
 
 int CardToolMain(int argc, char** argv) {
@@ -869,6 +896,7 @@ int CardToolMain(int argc, char** argv) {
       return 0;
     }
   }
+  const bool shared = TakeSharedOption(&args);
   if (args.size() < 2) return Usage("needs an image and a command");
   const std::string image = args[0];
   const std::string command = args[1];
@@ -879,7 +907,7 @@ int CardToolMain(int argc, char** argv) {
     return Usage(("wrong command or arguments: " + command).c_str());
   args.erase(args.begin(), args.begin() + 2);
   IopReset();
-  const int rc = RunOnImage(image, command, args);
+  const int rc = RunOnImage(image, command, args, shared);
   IopReset();
   std::fflush(stdout);
   return rc;

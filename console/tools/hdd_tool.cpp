@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "console/devices/ata_disk.h"
+#include "console/devices/image_lock.h"
 #include "console/frontend/subcommands.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/hdd_files.h"
 #include "console/tools/hdd_games.h"
 #include "console/tools/hdd_large_partition.h"
 #include "console/tools/image_open_error.h"
+#include "console/tools/shared_option.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
@@ -56,7 +58,12 @@ const char kUsage[] =
     "                     (its file system grows into it)\n"
       "  check              report broken links, bad checksums, overlaps, misaligned\n"
     "                     partitions and unfinished journal writes, one per line,\n"
-    "                     without changing anything\n";
+    "                     without changing anything\n"
+    "\n"
+    "The image is locked while a command runs (shared by commands that only read,\n"
+    "whole for the others); a command on an image another program uses (the\n"
+    "console, another command) stops with a message. --shared lets a command that\n"
+    "only reads look at it anyway; what it shows may then be changing.\n";
 
 // Closes the help, after the commands on files.
 const char kExitStatus[] =
@@ -217,7 +224,7 @@ int Expand(const char* name, const char* size) {
   return grown < 0 ? Fail("expand: file system", grown) : 0;
 }
 
-int Run(const std::string& image, const std::string& command, int argc, char** argv) {
+int Run(const std::string& image, const std::string& command, int argc, char** argv, bool shared) {
   auto need = [&](int count) {
     if (argc == count) return true;
     std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count,
@@ -261,7 +268,16 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   // Commands that only read open the image read-only, so they work on read-only files.
   const bool readOnly = command == "info" || command == "ls" || command == "check" ||
                         command == "get" || command == "df" || IsHddGamesReadOnly(command);
-  const int attached = AtaAttachImage(0, image, readOnly);
+  if (shared && !readOnly) {
+    std::fprintf(stderr, "kestrel hdd: --shared is only for commands that only read\n%s", kTryHelp);
+    return 2;
+  }
+  const int attached = AtaAttachImage(0, image, readOnly, !shared);
+  if (attached == -IO_EBUSY) {
+    std::fprintf(stderr, "kestrel hdd: %s\n", ImageInUseMessage(image).c_str());
+    return 1;
+  }
+  if (shared) std::fprintf(stderr, "kestrel hdd: %s\n", ImageSharedWarning(image).c_str());
   if (attached != 0) {
     std::fprintf(stderr, "kestrel hdd: cannot open the image %s: %s\n", image.c_str(),
                  ImageOpenReason(attached));
@@ -343,7 +359,16 @@ int HddToolMain(int argc, char** argv) {
     std::fprintf(stderr, "kestrel hdd: needs an image and a command\n%s", kTryHelp);
     return 2;
   }
-  const int rc = Run(argv[1], argv[2], argc - 3, argv + 3);
+  std::vector<std::string> words(argv + 1, argv + argc);
+  const bool shared = TakeSharedOption(&words);
+  if (words.size() < 2) {
+    std::fprintf(stderr, "kestrel hdd: needs an image and a command\n%s", kTryHelp);
+    return 2;
+  }
+  std::vector<char*> rest;
+  for (std::string& word : words) rest.push_back(word.data());
+  rest.push_back(nullptr);
+  const int rc = Run(words[0], words[1], static_cast<int>(words.size()) - 2, rest.data() + 2, shared);
   DelDrv("hdd");
   AtaPowerOff();
   return rc;

@@ -13,6 +13,16 @@ constexpr int kVmcDevctlCheck = 0x564D4304;
 // target file takes the source file's contents, the source goes with the old ones.
 constexpr int kVmcDevctlReplace = 0x564D4305;
 
+// ioctl2 the device sends to the open file holding an image it mounts: lock it against
+// other programs for as long as it is mounted. The argument is one int, 0 for a shared
+// lock (a read-only mount) and 1 for an exclusive one. A device without host files
+// refuses the request; the image is then mounted without a lock.
+constexpr int kImageLockRequest = 0x4B4C4B01;
+// Mount flags: 1 mounts read-only; 2 takes no lock (the caller holds one of its own, or
+// looks at an image in use).
+constexpr int kVmcMountReadOnly = 1;
+constexpr int kVmcMountUnlocked = 2;
+
 // Results of the device.
 constexpr int kVmcFail = -1;
 constexpr int kVmcCannotOpenImage = -2;
@@ -25,6 +35,8 @@ constexpr int kVmcAlreadyMounted = -8;
 constexpr int kVmcNotSupported = -9;
 // dread: the folder's entries cannot be read (its FAT chain or a cluster is damaged).
 constexpr int kVmcUnreadableFolder = -10;
+// mount: another program holds the image (a console, a command-line tool).
+constexpr int kVmcImageInUse = -11;
 
 // Module entry (module table name "cardimg"): prints the version, replaces any earlier
 // "vmc" device and registers the device.

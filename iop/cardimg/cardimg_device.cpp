@@ -268,8 +268,17 @@ int VmcMount(iop_file_t* f, const char*, const char* devname, int flag, void*, i
     if (other.fd >= 0 && SameImage(other, key, identity)) return kVmcAlreadyMounted;
   // Flag 1 mounts read-only, as for partitions: the image is only read, and every change
   // fails when it reaches the image.
-  const int fd = iomanX_open(devname, (flag & 1) ? FIO_O_RDONLY : FIO_O_RDWR, 0666);
+  const bool readOnly = (flag & kVmcMountReadOnly) != 0;
+  const int fd = iomanX_open(devname, readOnly ? FIO_O_RDONLY : FIO_O_RDWR, 0666);
   if (fd < 0) return kVmcCannotOpenImage;
+  // The image stays locked while it is mounted, so that no other program changes it
+  // under this cache; a device without host files has no lock to take.
+  int exclusive = readOnly ? 0 : 1;
+  if ((flag & kVmcMountUnlocked) == 0 &&
+      iomanX_ioctl2(fd, kImageLockRequest, &exclusive, sizeof exclusive, nullptr, 0) == -IO_EBUSY) {
+    iomanX_close(fd);
+    return kVmcImageInUse;
+  }
   auto* card = new (std::nothrow) CardImage;
   if (card == nullptr) {
     iomanX_close(fd);

@@ -1,6 +1,8 @@
 #include "iop/cardimg/cardimg.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "console/devices/host_folder_device.h"
+#include "console/devices/image_lock.h"
 #include "console/iop/iomanager.h"
 #include "console/iop/iop_console.h"
 #include "console/iop/iop_model.h"
@@ -363,6 +366,30 @@ TEST_F(CardImgDeviceTest, TheImageIsFlushedAtUnmountAndSwitchOff) {
   DelDrv("vmc");  // the driver goes, as at switch-off
   ASSERT_FALSE(store.log.empty());
   EXPECT_EQ(store.log.front(), "sync fimg:card.ps2");
+}
+
+}  // namespace
+
+namespace {
+
+// A mounted image is locked against other programs for as long as it is mounted.
+TEST_F(CardImgDeviceTest, AMountedImageIsLockedAndAnImageInUseIsRefused) {
+  MountFormatted();
+  const std::string path = temp / "card.ps2";
+  const int other = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(TakeImageLock(other, ImageLockKind::kShared), -IO_EBUSY);
+  ASSERT_EQ(fileXioUmount("vmc0:"), 0);
+  // Now another program holds it.
+  ASSERT_EQ(TakeImageLock(other, ImageLockKind::kShared), 0);
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", 0), kVmcImageInUse);
+  // A read-only mount shares the image with readers.
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", kVmcMountReadOnly), 0);
+  ASSERT_EQ(fileXioUmount("vmc0:"), 0);
+  ASSERT_EQ(TakeImageLock(other, ImageLockKind::kExclusive), 0);
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", kVmcMountReadOnly), kVmcImageInUse);
+  EXPECT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", kVmcMountReadOnly | kVmcMountUnlocked), 0);
+  close(other);
 }
 
 }  // namespace

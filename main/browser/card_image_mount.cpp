@@ -10,6 +10,7 @@
 #include "main/display/ui_strings.h"
 #include "main/platform/filexio.h"
 #include "main/startup/modules.h"
+#include "iop/cardimg/cardimg.h"
 
 namespace {
 
@@ -64,8 +65,12 @@ void MountCardImageFromBrowser(BrowserState& state, int unit) {
   const int result = fileXioMount(UnitDevice(unit), imagePath, 0);
   if (result < 0) {
     char text[kPathSize + 96];
-    std::snprintf(text, sizeof text, "\n'%s vmc%d:' for \"%s\"\nResult=%d", UiString(kUiMount), unit, imagePath,
-                  result);
+    if (result == kVmcImageInUse)
+      std::snprintf(text, sizeof text, "\n'%s vmc%d:' for \"%s\"\nThe image is in use by another program.",
+                    UiString(kUiMount), unit, imagePath);
+    else
+      std::snprintf(text, sizeof text, "\n'%s vmc%d:' for \"%s\"\nResult=%d", UiString(kUiMount), unit,
+                    imagePath, result);
     AskYesNo(text);
     state.redraw = true;
     return;
