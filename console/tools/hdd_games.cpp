@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "console/devices/ata_disk.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/game_iso.h"
 #include "console/tools/game_reserved_area.h"
 #include "console/tools/hdd_game_list.h"
+#include "console/tools/sparse_copy.h"
 #include "console/tools/transfer_progress.h"
 #include "iop/apadisk/apa_chain.h"
 #include "iop/apadisk/apa_driver.h"
@@ -223,38 +225,36 @@ int Install(int argc, char** argv) {
   return 0;
 }
 
-// Writes the runs of a game into the open file.
+// Copies the runs of a game from the disk image into the open file, the image's holes
+// (never written sectors) staying holes.
 int CopyImageOut(const InstalledGame& game, int fd, TransferProgress& progress, uint64_t* written,
                  std::string* problem) {
-  std::vector<uint8_t> buffer(kCopySectors * kApaSectorSize);
-  for (const GameRun& run : game.header.runs) {
-    const uint64_t first = static_cast<uint64_t>(run.start) << 8;
-    const uint64_t sectors = run.length / 2;
-    for (uint64_t done = 0; done < sectors;) {
-      const uint64_t count = sectors - done < kCopySectors ? sectors - done : kCopySectors;
-      if (first + done + count > 0xFFFFFFFFull ||
-          ReadDiskSectors(static_cast<uint32_t>(first + done), static_cast<uint32_t>(count), buffer.data()) != 0) {
-        *problem = "cannot read the disk at sector " + std::to_string(first + done) +
-                   " (a damaged game header?)";
-        return 1;
-      }
-      const size_t bytes = static_cast<size_t>(count * kApaSectorSize);
-      // Zeros are left as a hole: an image that is mostly padding stays sparse.
-      const bool zeros = buffer[0] == 0 && std::memcmp(buffer.data(), buffer.data() + 1, bytes - 1) == 0;
-      for (size_t put = 0; !zeros && put < bytes;) {
-        const ssize_t n = pwrite(fd, buffer.data() + put, bytes - put, static_cast<off_t>(*written + put));
-        if (n <= 0) {
-          *problem = std::string("cannot write the image: ") + std::strerror(errno);
-          return 1;
-        }
-        put += static_cast<size_t>(n);
-      }
-      *written += bytes;
-      done += count;
-      AdvanceProgress(progress, bytes);
-    }
+  const uint64_t totalSectors =
+      static_cast<uint32_t>(iomanX_devctl("hdd0:", kApaDevctlTotalSectors, nullptr, 0, nullptr, 0));
+  const int image = open(AtaImagePath(0).c_str(), O_RDONLY | O_CLOEXEC);
+  if (image < 0) {
+    *problem = std::string("cannot read the disk image: ") + std::strerror(errno);
+    return 1;
   }
-  return 0;
+  int rc = 0;
+  for (const GameRun& run : game.header.runs) {
+    const uint64_t first = static_cast<uint64_t>(run.start) << 8, sectors = run.length / 2;
+    if (first + sectors > totalSectors) {
+      *problem = "the game header names sectors " + std::to_string(first) + " to " +
+                 std::to_string(first + sectors) + ", beyond the disk (a damaged game header?)";
+      rc = 1;
+      break;
+    }
+    if (CopyFileRange(image, first * kApaSectorSize, fd, *written, sectors * kApaSectorSize,
+                      [&](uint64_t bytes) { AdvanceProgress(progress, bytes); }) != 0) {
+      *problem = std::string("cannot write the image: ") + std::strerror(errno);
+      rc = 1;
+      break;
+    }
+    *written += sectors * kApaSectorSize;
+  }
+  close(image);
+  return rc;
 }
 
 std::string FolderOf(const std::string& path) {
