@@ -297,6 +297,21 @@ TEST_F(GameDisk, RetitleTakesEveryTitleTheInstallerStores) {
   EXPECT_EQ(game.substr(0x0AC, 12), std::string("SLUS_123.45\0", 12));  // the rest stays
 }
 
+// Uninstall refuses what rmpart refuses: a hidden game ("__." names the system's).
+TEST_F(GameDisk, UninstallKeepsRmpartsRefusals) {
+  Make();
+  const std::string iso = folder / "cd.iso";
+  ASSERT_TRUE(MakeGameIso(folder, iso, {}));
+  ASSERT_EQ(RunHdd(image + " install " + iso + " Hidden").code, 0);
+  ASSERT_EQ(RunHdd(image + " rename PP.SLUS-12345..HIDDEN __.SLUS-12345..HIDDEN").code, 0);
+  const ToolRun r = RunHdd(image + " uninstall hidden");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("not allowed (system partition or read-only) (-13)"), std::string::npos) << r.out;
+  EXPECT_NE(RunHdd(image + " games").out.find("__.SLUS-12345..HIDDEN\tHidden"), std::string::npos);
+  const ToolRun none = RunHdd(image + " uninstall +DATA");
+  EXPECT_NE(none.out.find("no installed game named \"+DATA\""), std::string::npos) << none.out;
+}
+
 // Sizes above the maximum partition size (1 GiB here) make sub-partitions.
 TEST_F(GameDisk, MkpartAboveTheMaximumMakesSubPartitions) {
   Make();
