@@ -15,6 +15,8 @@
 #include "console/frontend/subcommands.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/hdd_files.h"
+#include "console/tools/hdd_games.h"
+#include "console/tools/hdd_large_partition.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/shared_option.h"
 #include "console/tools/tool_text.h"
@@ -23,10 +25,8 @@
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
-#include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
-#include "main/hddman/game_info_client.h"
 
 namespace {
 
@@ -51,18 +51,14 @@ const char kUsage[] =
     "                     number of sub-partitions, size (128 MiB); free space is\n"
     "                     listed as __empty\n"
     "  mkpart NAME SIZE   create a partition with an empty file system; SIZE is 128M,\n"
-    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
-    "                     maximum partition size\n"
+    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G; above the disk's\n"
+    "                     maximum partition size it is a main partition of that size\n"
+    "                     with sub-partitions (info names the largest size that fits)\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     give a partition a new name\n"
     "  expand NAME SIZE   add a sub-partition of SIZE (as for mkpart) to a partition\n"
     "                     (its file system grows into it)\n"
-    "  games              one installed game per line, tab-separated: partition name,\n"
-    "                     title, start-up file, DVD or CD, size in MiB (partitions of\n"
-    "                     type 0x1337 with the installer's game header)\n"
-    "  retitle NAME TITLE give the game in partition NAME a new title (at most 63\n"
-    "                     characters)\n"
-    "  check              report broken links, bad checksums, overlaps, misaligned\n"
+      "  check              report broken links, bad checksums, overlaps, misaligned\n"
     "                     partitions and unfinished journal writes, one per line,\n"
     "                     without changing anything\n"
     "\n"
@@ -83,8 +79,6 @@ const char kTryHelp[] = "Try 'kestrel hdd --help'.\n";
 // The longest partition name: the header's 32-byte id with its closing NUL.
 constexpr size_t kPartitionNameMax = 31;
 
-constexpr uint32_t kGamePartitionMode = 0x1337;
-constexpr size_t kGameTitleMax = 63;
 
 int Devctl(int cmd);
 
@@ -189,9 +183,10 @@ int Check() {
   disk.unit = 0;
   disk.totalSectors = info != nullptr ? info->total_sectors : 0;
   disk.maxPartitionSize = ApaMaxPartitionSize(disk.totalSectors);
-  std::vector<std::string> problems;
-  ApaCheckDisk(disk, problems);
+  std::vector<std::string> problems, unused;
+  ApaCheckDisk(disk, problems, &unused);
   for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+  for (const std::string& line : unused) std::printf("%s\n", line.c_str());
   if (problems.empty()) std::printf("clean\n");
   return problems.empty() ? 0 : 1;
 }
@@ -206,15 +201,19 @@ int MakePartition(const char* name, const char* size) {
   }
   const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
   const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
-  if (sectors > maximum || sectors > total) {
-    const uint32_t limit = sectors > total ? total : maximum;
-    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than %s (%u sectors, %s)\n", size,
-                 sectors > total ? "the whole disk" : "the disk's maximum partition size", limit,
-                 SizeInUnits(limit).c_str());
+  if (sectors > total) {
+    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than the whole disk (%u sectors, %s)\n", size,
+                 total, SizeInUnits(total).c_str());
     return 1;
   }
   iox_stat_t stat;
   if (iomanX_getstat(PartitionPath(name).c_str(), &stat) == 0) return Fail("mkpart", -IO_EEXIST);
+  if (sectors > maximum) {  // a main partition of the maximum size and sub-partitions
+    const int made = CreateSplitPartition(name, sectors, maximum);
+    if (made < 0) return Fail("mkpart", made);
+    const int formatted = MakeHddFileSystem(name);
+    return formatted < 0 ? Fail("mkpart: file system", formatted) : 0;
+  }
   const std::string path = PartitionPath(name) + "," + size;
   const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
   if (fd < 0) return Fail("mkpart", fd);
@@ -232,106 +231,6 @@ int Expand(const char* name, const char* size) {
   if (rc < 0) return Fail("expand", rc);
   const int grown = GrowHddFileSystem(name);  // the file system takes in the new sub
   return grown < 0 ? Fail("expand: file system", grown) : 0;
-}
-
-// What a game-information result means, for the messages of games and retitle.
-std::string GameInfoProblem(int rc, const char* name) {
-  if (rc == -1) return "the disk could not be read";
-  if (rc == -2) return "out of memory";
-  if (rc == -3) return std::string("no game partition named ") + name;
-  if (rc >= kGameInfoBrokenChain)
-    return "the partition table is damaged after " + std::to_string(rc - kGameInfoBrokenChain) +
-           " game partition(s)";
-  return "disk error (" + std::to_string(rc) + ")";
-}
-
-struct GamePartitionEntry {
-  std::string name;
-  unsigned long long sizeMb = 0;
-};
-
-// The main game partitions in table order, each with its sub-partitions' sizes added.
-int ListGamePartitions(std::vector<GamePartitionEntry>* games) {
-  const int fd = iomanX_dopen("hdd0:");
-  if (fd < 0) return fd;
-  iox_dirent_t entry;
-  int rc;
-  while ((rc = iomanX_dread(fd, &entry)) > 0) {
-    if (entry.stat.mode != kGamePartitionMode) continue;
-    entry.name[sizeof entry.name - 1] = '\0';
-    const unsigned long long mb =
-        ((static_cast<unsigned long long>(entry.stat.hisize) << 32) | entry.stat.size) >> 20;
-    GamePartitionEntry* known = nullptr;
-    for (GamePartitionEntry& game : *games)
-      if (game.name == entry.name) known = &game;
-    if (known == nullptr) games->push_back({entry.name, mb});
-    else known->sizeMb += mb;
-  }
-  iomanX_dclose(fd);
-  return rc;
-}
-
-int StartGameInfo() {
-  if (StartModule("gameinfo", {}) != 0 || BindGameInfo() != 0) {
-    std::fprintf(stderr, "kestrel hdd: the game-information module did not start\n");
-    return 1;
-  }
-  return 0;
-}
-
-int Games() {
-  std::vector<GamePartitionEntry> games;
-  const int listed = ListGamePartitions(&games);
-  if (listed < 0) return Fail("games", listed);
-  if (games.empty()) return 0;
-  if (StartGameInfo() != 0) return 1;
-  int status = 0;
-  for (const GamePartitionEntry& game : games) {
-    GameInfo info;
-    const int rc = HdlGetGameInfo(game.name.c_str(), &info);
-    if (rc != 0) {
-      std::fprintf(stderr, "kestrel hdd: games: %s: %s\n", game.name.c_str(), GameInfoProblem(rc, game.name.c_str()).c_str());
-      status = 1;
-      continue;
-    }
-    std::printf("%s\t%s\t%s\t%s\t%llu\n", info.partitionName, info.title, info.startup,
-                info.dvd == 1 ? "DVD" : "CD", game.sizeMb);
-  }
-  return status;
-}
-
-int Retitle(const char* name, const char* title) {
-  if (title[0] == '\0' || std::strlen(title) > kGameTitleMax) {
-    std::fprintf(stderr, "kestrel hdd: retitle: a title holds 1 to %d characters\n", static_cast<int>(kGameTitleMax));
-    return 2;
-  }
-  std::vector<GamePartitionEntry> games;
-  const int listed = ListGamePartitions(&games);
-  if (listed < 0) return Fail("retitle", listed);
-  if (StartGameInfo() != 0) return 1;
-  GameInfo target;
-  int rc = HdlGetGameInfo(name, &target);
-  if (rc != 0) {
-    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
-    return 1;
-  }
-  // The module finds the game to rename by its title: with two games of one title it
-  // could rename the other one.
-  for (const GamePartitionEntry& game : games) {
-    GameInfo other;
-    if (game.name == name || HdlGetGameInfo(game.name.c_str(), &other) != 0) continue;
-    if (std::strcmp(other.title, target.title) == 0 || std::strcmp(other.title, title) == 0) {
-      std::fprintf(stderr, "kestrel hdd: retitle: partition %s has the title \"%s\" too\n", game.name.c_str(),
-                   other.title);
-      return 1;
-    }
-  }
-  rc = HdlRenameGame(target.title, title);
-  if (rc != 0) {
-    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
-    return 1;
-  }
-  return 0;
 }
 
 int Run(const std::string& image, const std::string& command, int argc, char** argv, bool shared) {
@@ -368,8 +267,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 0;
   }
   static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
-                                          "rename", "expand", "check", "games", "retitle"};
-  bool known = IsHddFilesCommand(command, argc, argv);
+                                          "rename", "expand", "check"};
+  bool known = IsHddFilesCommand(command, argc, argv) || IsHddGamesCommand(command);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kTryHelp);
@@ -377,7 +276,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   // Commands that only read open the image read-only, so they work on read-only files.
   const bool readOnly = command == "info" || command == "ls" || command == "check" ||
-                        command == "games" || command == "get" || command == "df";
+                        command == "get" || command == "df" || IsHddGamesReadOnly(command);
   if (shared && !readOnly) {
     std::fprintf(stderr, "kestrel hdd: --shared is only for commands that only read\n%s", kTryHelp);
     return 2;
@@ -411,6 +310,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   PfsFollowPartitions();  // a format makes file systems on the system partitions
   if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
+  if (IsHddGamesCommand(command)) return RunHddGamesCommand(command, argc, argv);
   if (command == "format") {
     if (!need(0)) return 2;
     if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
@@ -430,14 +330,16 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     if (total < kFormatSectors)
       std::printf("note\tthe disk is too small for the system partitions (%u sectors, %s)\n",
                   kFormatSectors, SizeInUnits(kFormatSectors).c_str());
+    if (Devctl(kApaDevctlStatus) == kApaStatusReady) {
+      const std::string largest = LargestFittingSize(total, maximum);
+      std::printf("largest new partition\t%s\n", largest.empty() ? "none (the disk is full)" : largest.c_str());
+    }
     std::printf("format version\t%d\n", Devctl(kApaDevctlFormatVersion));
     const int status = Devctl(kApaDevctlStatus);
     std::printf("status\t%d (%s)\n", status, DiskStatusText(status));
     return 0;
   }
   if (command == "ls") return need(0) ? List() : 2;
-  if (command == "games") return need(0) ? Games() : 2;
-  if (command == "retitle") return need(2) ? Retitle(argv[0], argv[1]) : 2;
   if (command == "mkpart") return need(2) ? MakePartition(argv[0], argv[1]) : 2;
   if (command == "rmpart") {
     if (!need(1)) return 2;
@@ -458,6 +360,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
 int HddToolMain(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHddGamesUsage, stdout);
     std::fputs(kHddFilesUsage, stdout);
     std::fputs(kExitStatus, stdout);
     return 0;

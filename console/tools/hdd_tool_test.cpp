@@ -66,7 +66,6 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
       {" rmpart __common", "not allowed"},
       {" rmpart +NONE", "no such partition"},
       {" mkpart +GAMES 128M", "exists"},
-      {" mkpart +BIG 2G", "larger than the disk's maximum partition size (2097152 sectors, 1 GiB)"},
       {" mkpart +ODD 100M", "100M is not a partition size"},
       {" rename +GAMES __net", "exists"},
       {" bogus", "unknown command"},
@@ -226,7 +225,6 @@ TEST(HddTool, ListsAndRetitlesInstalledGames) {
   } failures[] = {
       {" retitle +DATA X", "no game partition named +DATA"},
       {" retitle PP.HDL.ONE 'Puzzle Morning'", "partition PP.HDL.TWO has the title \"Puzzle Morning\" too"},
-      {" retitle PP.HDL.ONE ''", "a title holds 1 to 63 characters"},
       {" retitle PP.HDL.ONE", "takes 2 arguments"},
   };
   for (const Failure& f : failures) {
@@ -234,8 +232,10 @@ TEST(HddTool, ListsAndRetitlesInstalledGames) {
     EXPECT_NE(r.code, 0) << f.arguments;
     EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
   }
-  const ToolRun tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(64, 'x'));
-  EXPECT_NE(tooLong.out.find("a title holds 1 to 63 characters"), std::string::npos) << tooLong.out;
+  // The installer stores titles of 0 to 64 bytes; one byte more is refused.
+  const ToolRun tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(65, 'x'));
+  EXPECT_EQ(tooLong.code, 2);
+  EXPECT_NE(tooLong.out.find("a title holds at most 64 bytes"), std::string::npos) << tooLong.out;
 
   // A header after the first game that counts more sub-partitions than its table holds.
   game_disk::SetHeaderWord(image, "PP.HDL.TWO", 0x4C, 1000);

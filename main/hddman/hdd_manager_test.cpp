@@ -22,11 +22,14 @@
 #include "main/hddman/partition_menu.h"
 #include "main/hddman/partition_table.h"
 #include "main/hddman/size_picker.h"
+#include "main/startup/modules.h"
 #include "main/config/settings.h"
 #include "main/platform/filexio.h"
 #include "main/platform/libkbd.h"
 #include "main/platform/libhdd.h"
 #include "tests/support/display_fixture.h"
+#include "console/tools/hdd_games.h"
+#include "tests/support/game_iso.h"
 #include "tests/support/game_partition.h"
 #include "tests/support/power_loss.h"
 
@@ -532,6 +535,44 @@ TEST_F(HddManagerTest, RemovingAGameFreesItsWholeSize) {
   EXPECT_EQ(RemovePartition(game), 0);
   EXPECT_EQ(hddSummary.usedMb, 2048);
   EXPECT_EQ(partitionTable.count, 5);
+}
+
+}  // namespace
+
+namespace {
+
+int RunGamesCommand(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  return RunHddGamesCommand(words.front(), static_cast<int>(argv.size()) - 1, argv.data() + 1);
+}
+
+// A game the disk tool installed is listed as a game, shows its details and is renamed.
+TEST_F(HddManagerTest, ListsAndRenamesAGameTheDiskToolInstalled) {
+  Format();
+  const std::string iso = temp.path + "/game.iso";
+  ASSERT_TRUE(MakeGameIso(temp, iso, {"BOOT2 = cdrom0:\\SLES_501.23;1\n", 2u << 20}));
+  ASSERT_EQ(RunGamesCommand({"install", iso, "Harbour Lights", "--dvd"}), 0);
+  ReadHddInfo();
+  PartitionRecord* record = const_cast<PartitionRecord*>(Record("PP.SLES-50123..HARBOUR_LIGHTS"));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->status, kStatusGameNotLoaded);
+  EXPECT_EQ(record->rawSize, 128);
+  LoadGameInfoModule();
+  GameInfo info;
+  ASSERT_EQ(HdlGetGameInfo(record->name, &info), 0);
+  EXPECT_STREQ(info.title, "Harbour Lights");
+  EXPECT_STREQ(info.startup, "SLES_501.23");
+  EXPECT_EQ(info.dvd, 1u);
+  record->game = info;
+  record->status = kStatusGameLoaded;
+  EXPECT_EQ(RenameGame(*record, "Harbour Nights"), 0);
+  ASSERT_EQ(HdlGetGameInfo(record->name, &info), 0);
+  EXPECT_STREQ(info.title, "Harbour Nights");
+  // The renamed game still gives back its image.
+  const std::string back = temp.path + "/back.iso";
+  ASSERT_EQ(RunGamesCommand({"extract", "harbour nights", back}), 0);
+  EXPECT_EQ(temp.Read("back.iso"), temp.Read("game.iso"));
 }
 
 }  // namespace
