@@ -20,6 +20,7 @@
 
 #include "console/frontend/subcommands.h"
 #include "console/devices/host_folder_device.h"
+#include "console/devices/card_journal.h"
 #include "console/devices/host_errors.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/card_image_file.h"
@@ -763,16 +764,18 @@ struct ImageNames {
   std::string device;
 };
 
-int RunMounted(const ImageNames& names, const std::string& command, const std::vector<std::string>& args,
-               bool readOnly, bool format, bool force) {
+int RunMounted(const ImageNames& names, int imageFd, const std::string& command,
+               const std::vector<std::string>& args, bool readOnly, bool format, bool force) {
   const std::string& imagePath = names.given;
   const std::string& path = names.host;
   const std::string& image = names.device;
   const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   // Commands that look at one folder read a few pages: they read the file itself;
   // the others are held in memory (loading 8 MiB costs more than a listing).
-  const bool fewPages = command == "ls" || command == "df";
-  const bool inMemory = !fewPages && LoadMemoryImage(path, readOnly) == 0;
+  // A read-only command on an image with a pending journal sees the card in memory, as
+  // the journal rolls it back.
+  const bool fewPages = (command == "ls" || command == "df") && access(CardJournalPath(path).c_str(), F_OK) != 0;
+  const bool inMemory = !fewPages && LoadMemoryImage(imageFd, path, readOnly) == 0;
   const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
   // The tool holds the image's lock itself.
   const int mounted =
@@ -877,8 +880,14 @@ int RunOnImage(const std::string& imagePath, const std::string& command, const s
           -IO_EBUSY)
     return Fail("%s", ImageInUseMessage(imagePath).c_str());
   if (shared) std::fprintf(stderr, "kestrel card: %s\n", ImageSharedWarning(imagePath).c_str());
+  // A change interrupted earlier (a kill, a lost power) is rolled back before anything else.
+  if (!readOnly && imageFd >= 0 && RecoverCardJournal(imageFd, path) < 0) {
+    close(imageFd);
+    return Fail("%s: an interrupted change cannot be rolled back (%s stays for the next try)", imagePath.c_str(),
+                CardJournalPath(imagePath).c_str());
+  }
   // An image that cannot be opened is left to the mount, which says why.
-  const int rc = RunMounted({imagePath, path, image}, command, args, readOnly, format, force);
+  const int rc = RunMounted({imagePath, path, image}, imageFd, command, args, readOnly, format, force);
   // A format that failed on the image it created leaves no unformatted image behind.
   if (created && rc != 0) unlink(path.c_str());
   if (imageFd >= 0) close(imageFd);
