@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/devices/folder_sync.h"
 #include "console/devices/host_errors.h"
 #include "main/platform/io_common.h"
 
@@ -111,17 +112,6 @@ int ReadWhole(const std::string& path, std::string* bytes) {
   return rc;
 }
 
-// Makes a change of the folder's names (a journal made or removed) reach the disk.
-int SyncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ConsoleErrorFromErrno(errno);
-  const int rc = fsync(fd) == 0 ? 0 : ConsoleErrorFromErrno(errno);
-  close(fd);
-  return rc;
-}
-
 int ImageSize(int fd, uint64_t* size) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return ConsoleErrorFromErrno(errno);
@@ -142,9 +132,10 @@ int WriteImageRange(int fd, const char* bytes, size_t length, uint64_t offset) {
 
 std::string CardJournalPath(const std::string& image) { return image + ".kestrel-journal"; }
 
-std::string EncodeCardJournal(const std::vector<char>& old, uint32_t stride, const std::vector<CardRange>& ranges) {
+std::string EncodeCardJournal(const char* old, uint64_t imageSize, uint32_t stride,
+                              const std::vector<CardRange>& ranges) {
   std::string out(kMagic, kMagicBytes);
-  PutLittle(&out, old.size(), 8);
+  PutLittle(&out, imageSize, 8);
   PutLittle(&out, stride, 4);
   PutLittle(&out, ranges.size(), 4);
   for (const CardRange& range : ranges) {
@@ -152,7 +143,7 @@ std::string EncodeCardJournal(const std::vector<char>& old, uint32_t stride, con
     PutLittle(&out, range.length, 8);
     for (uint64_t at = 0; at < range.length; at += stride) {
       const size_t block = static_cast<size_t>(std::min<uint64_t>(stride, range.length - at));
-      const char* here = old.data() + range.offset + at;
+      const char* here = old + range.offset + at;
       if (at >= stride && std::memcmp(here, here - stride, block) == 0) {
         out.push_back(1);
       } else {
@@ -183,14 +174,13 @@ int RemoveCardJournal(const std::string& image) {
   return SyncFolderOf(path);
 }
 
-int ApplyCardJournal(const std::string& image, std::vector<char>* bytes) {
+int ApplyCardJournal(const std::string& image, char* bytes, uint64_t size) {
   std::string journal;
   const int found = ReadWhole(CardJournalPath(image), &journal);
   if (found <= 0) return found;
   std::vector<OldBytes> ranges;
-  if (!DecodeCardJournal(journal, bytes->size(), &ranges)) return 0;
-  for (const OldBytes& range : ranges)
-    std::memcpy(bytes->data() + range.offset, range.bytes.data(), range.bytes.size());
+  if (!DecodeCardJournal(journal, size, &ranges)) return 0;
+  for (const OldBytes& range : ranges) std::memcpy(bytes + range.offset, range.bytes.data(), range.bytes.size());
   return 1;
 }
 

@@ -29,18 +29,21 @@ std::string CardJournalPath(const std::string& image);
 // writes less); 0 or a negative console error code.
 int WriteImageRange(int fd, const char* bytes, size_t length, uint64_t offset);
 
-// The journal's bytes for the ranges of `old` (an image of old.size() bytes).
-std::string EncodeCardJournal(const std::vector<char>& old, uint32_t stride, const std::vector<CardRange>& ranges);
+// The journal's bytes for the ranges of `old`, the old bytes of an image of imageSize
+// bytes (only those inside the ranges are read).
+std::string EncodeCardJournal(const char* old, uint64_t imageSize, uint32_t stride,
+                              const std::vector<CardRange>& ranges);
 // Writes the journal beside the image and makes it (and its name) reach the disk; 0 or a
 // negative console error code.
 int WriteCardJournal(const std::string& image, const std::string& journal);
 // Removes the journal durably (the new card is then the one that stays).
 int RemoveCardJournal(const std::string& image);
 
-// Puts back the old bytes a complete journal holds into `bytes` (an image in memory);
+// Puts back the old bytes a complete journal holds into `bytes` (an image of `size`
+// bytes in memory);
 // 1 when a journal was applied, 0 when there was none or it was incomplete, negative
 // when it cannot be read.
-int ApplyCardJournal(const std::string& image, std::vector<char>* bytes);
+int ApplyCardJournal(const std::string& image, char* bytes, uint64_t size);
 // At an open for writing (the caller holds the exclusive lock): rolls a pending journal
 // back into the image file and removes it; 1 rolled back, 0 nothing pending, negative on
 // failure (the journal then stays for the next open).

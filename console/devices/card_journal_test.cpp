@@ -17,7 +17,7 @@ std::vector<char> Bytes(const std::string& text) { return std::vector<char>(text
 // The layout of a small journal, byte by byte.
 TEST(CardJournalLayout, RangesAreBlocksAndRepeatedBlocksAreOneByte) {
   const std::vector<char> old = Bytes("abcdabcdabcdxyz!0123456789");  // 26 bytes
-  const std::string journal = EncodeCardJournal(old, 4, {{0, 14}, {20, 3}});
+  const std::string journal = EncodeCardJournal(old.data(), old.size(), 4, {{0, 14}, {20, 3}});
   const std::string expected = std::string("KCJOURN1") + std::string("\x1A\0\0\0\0\0\0\0", 8) +
                                std::string("\x04\0\0\0", 4) + std::string("\x02\0\0\0", 4) +
                                // range 0..14: "abcd", twice the same, "xy" (a short last block)
@@ -34,7 +34,7 @@ struct CardJournalTest : ::testing::Test {
   TempFolder temp;
   std::string image = temp / "card.ps2";
   std::vector<char> old = Bytes(std::string(64, 'o'));
-  std::string journal = EncodeCardJournal(old, 16, {{16, 32}});
+  std::string journal = EncodeCardJournal(old.data(), old.size(), 16, {{16, 32}});
   void SetUp() override {
     // Half of the new bytes reached the image before the write-back stopped.
     temp.Write("card.ps2", std::string(16, 'o') + std::string(16, 'N') + std::string(32, 'o'));
@@ -51,7 +51,7 @@ struct CardJournalTest : ::testing::Test {
 
 TEST_F(CardJournalTest, ACompleteJournalRollsTheImageBack) {
   std::vector<char> inMemory = Bytes(ReadFileBytes(image));
-  EXPECT_EQ(ApplyCardJournal(image, &inMemory), 1);
+  EXPECT_EQ(ApplyCardJournal(image, inMemory.data(), inMemory.size()), 1);
   EXPECT_EQ(inMemory, old);
   EXPECT_TRUE(JournalLeft());  // a reader changes nothing on disk
   EXPECT_EQ(Recover(), 1);
@@ -66,13 +66,13 @@ TEST_F(CardJournalTest, AnIncompleteJournalIsRemovedAndTheImageKept) {
   const std::string image0 = ReadFileBytes(image);
   std::string flipped = journal;
   flipped[30] ^= 1;
-  const std::string otherSize = EncodeCardJournal(Bytes(std::string(65, 'o')), 16, {{16, 32}});
+  const std::string otherSize = EncodeCardJournal(std::string(65, 'o').data(), 65, 16, {{16, 32}});
   std::vector<std::string> damaged = {flipped, otherSize, ""};
   for (size_t cut = 1; cut < journal.size(); cut += 7) damaged.push_back(journal.substr(0, cut));
   for (const std::string& bytes : damaged) {
     WriteFileBytes(CardJournalPath(image), bytes);
     std::vector<char> inMemory = Bytes(image0);
-    EXPECT_EQ(ApplyCardJournal(image, &inMemory), 0) << bytes.size();
+    EXPECT_EQ(ApplyCardJournal(image, inMemory.data(), inMemory.size()), 0) << bytes.size();
     EXPECT_EQ(inMemory, Bytes(image0));
     EXPECT_EQ(Recover(), 0) << bytes.size();
     EXPECT_FALSE(JournalLeft());

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <memory>
 #include <vector>
 
 #include "console/devices/card_journal.h"
@@ -18,12 +21,37 @@ constexpr uint32_t kPageBytes = 512;
 constexpr uint32_t kPageWithSpareBytes = 528;
 constexpr uint32_t kPagesPerUnit = 8;  // changes are found in units of this many pages
 
+// Memory for the image: fresh pages from the system, zero until written, and not
+// cleared again by the vector (a resize leaves them as they are).
+template <typename T>
+struct ZeroPagesAllocator {
+  using value_type = T;
+  ZeroPagesAllocator() = default;
+  template <typename U>
+  ZeroPagesAllocator(const ZeroPagesAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  bool operator==(const ZeroPagesAllocator&) const { return true; }
+};
+
 struct MemoryImage {
   std::string hostPath;
   int fd = -1;
   bool readOnly = false;
-  std::vector<char> bytes;
-  std::vector<char> onDisk;  // what the file holds: the bytes as read or last written back
+  bool fresh = false;
+  std::vector<char, ZeroPagesAllocator<char>> bytes;
+  // What the file holds, kept only for the units written to since the last write-back
+  // (a copy taken at the first write): the old bytes the journal needs.
+  std::unique_ptr<char[]> onDisk;
+  std::vector<bool> touched;
   uint32_t stride = kPageBytes;
   struct stat info {};
   bool written = true;
@@ -35,23 +63,29 @@ struct Position {
   int64_t at = 0;
 };
 
+size_t UnitBytes() { return size_t{gImage.stride} * kPagesPerUnit; }
+
 // The ranges (whole units of pages, contiguous ones joined) where bytes differ from onDisk.
 std::vector<CardRange> ChangedRanges() {
+  // A fresh image is written whole (it has no old bytes to keep).
+  if (gImage.fresh) return {{0, gImage.bytes.size()}};
   std::vector<CardRange> ranges;
-  const size_t unit = size_t{gImage.stride} * kPagesPerUnit;
+  const size_t unit = UnitBytes();
   for (size_t at = 0; at < gImage.bytes.size(); at += unit) {
     const size_t length = std::min(unit, gImage.bytes.size() - at);
-    if (std::memcmp(gImage.bytes.data() + at, gImage.onDisk.data() + at, length) == 0) continue;
+    if (!gImage.touched[at / unit] ||
+        std::memcmp(gImage.bytes.data() + at, gImage.onDisk.get() + at, length) == 0)
+      continue;
     if (!ranges.empty() && ranges.back().offset + ranges.back().length == at) ranges.back().length += length;
     else ranges.push_back({at, length});
   }
   return ranges;
 }
 
-int WriteRanges(const std::vector<char>& from, const std::vector<CardRange>& ranges) {
+int WriteRanges(const char* from, const std::vector<CardRange>& ranges) {
   for (const CardRange& range : ranges) {
     if (gFailAt > 0 && --gFailAt == 0) return -IO_EIO;
-    const int rc = WriteImageRange(gImage.fd, from.data() + range.offset, range.length, range.offset);
+    const int rc = WriteImageRange(gImage.fd, from + range.offset, range.length, range.offset);
     if (rc < 0) return rc;
   }
   return fdatasync(gImage.fd) == 0 ? 0 : -IO_EIO;
@@ -61,18 +95,17 @@ int WriteBack() {
   if (gImage.readOnly) return 0;
   const std::vector<CardRange> ranges = ChangedRanges();
   if (ranges.empty()) return 0;
-  int rc = WriteCardJournal(gImage.hostPath, EncodeCardJournal(gImage.onDisk, gImage.stride, ranges));
+  int rc = gImage.fresh ? 0
+                        : WriteCardJournal(gImage.hostPath, EncodeCardJournal(gImage.onDisk.get(), gImage.bytes.size(),
+                                                                              gImage.stride, ranges));
   if (rc == 0) {
-    rc = WriteRanges(gImage.bytes, ranges);
+    rc = WriteRanges(gImage.bytes.data(), ranges);
     // On an error the old bytes go back now; when even that fails the journal stays,
     // and the next open rolls the card back.
-    if (rc < 0 && WriteRanges(gImage.onDisk, ranges) == 0) RemoveCardJournal(gImage.hostPath);
+    if (rc < 0 && WriteRanges(gImage.onDisk.get(), ranges) == 0) RemoveCardJournal(gImage.hostPath);
   }
-  if (rc == 0) rc = RemoveCardJournal(gImage.hostPath);
-  if (rc == 0) {
-    for (const CardRange& range : ranges)
-      std::memcpy(gImage.onDisk.data() + range.offset, gImage.bytes.data() + range.offset, range.length);
-  }
+  if (rc == 0 && !gImage.fresh) rc = RemoveCardJournal(gImage.hostPath);
+  if (rc == 0) gImage.touched.assign(gImage.touched.size(), false);
   gImage.written = gImage.written && rc == 0;
   return rc == 0 ? 0 : -IO_EIO;
 }
@@ -102,6 +135,13 @@ int Write(iop_file_t* file, void* buffer, int size) {
   if (gImage.readOnly) return -IO_EROFS;
   Position* p = static_cast<Position*>(file->privdata);
   if (size < 0 || p->at + size > static_cast<int64_t>(gImage.bytes.size())) return -IO_ENOSPC;
+  const size_t unit = UnitBytes();
+  for (size_t u = static_cast<size_t>(p->at) / unit; size > 0 && u <= static_cast<size_t>(p->at + size - 1) / unit; ++u) {
+    if (gImage.fresh || gImage.touched[u]) continue;
+    const size_t start = u * unit;
+    std::memcpy(gImage.onDisk.get() + start, gImage.bytes.data() + start, std::min(unit, gImage.bytes.size() - start));
+    gImage.touched[u] = true;
+  }
   std::memcpy(gImage.bytes.data() + p->at, buffer, static_cast<size_t>(size));
   p->at += size;
   return size;
@@ -155,24 +195,28 @@ iop_device_t gDevice = {kMemoryImageDevice, IOP_DT_FS | IOP_DT_FSEXT, 1, "card i
 
 }  // namespace
 
-int LoadMemoryImage(int fd, const std::string& hostPath, bool readOnly) {
+int LoadMemoryImage(int fd, const std::string& hostPath, bool readOnly, bool fresh) {
   gImage = MemoryImage{};
   gImage.hostPath = hostPath;
+  gImage.fresh = fresh;
   gImage.fd = fd;
   gImage.readOnly = readOnly;
   // Cards of up to 64 MiB are held in memory; larger images are served from the file.
   bool ok = fd >= 0 && fstat(fd, &gImage.info) == 0 && S_ISREG(gImage.info.st_mode) &&
             gImage.info.st_size <= kLargestHeld;
   if (ok) gImage.bytes.resize(static_cast<size_t>(gImage.info.st_size));
-  for (size_t done = 0; ok && done < gImage.bytes.size();) {
+  // A fresh image holds zeros, as the new memory does.
+  for (size_t done = 0; ok && !fresh && done < gImage.bytes.size();) {
     const ssize_t got = pread(fd, gImage.bytes.data() + done, gImage.bytes.size() - done, static_cast<off_t>(done));
     ok = got > 0;
     if (ok) done += static_cast<size_t>(got);
   }
   if (!ok) return -1;
-  if (readOnly) ApplyCardJournal(hostPath, &gImage.bytes);
-  gImage.onDisk = gImage.bytes;
+  if (readOnly) ApplyCardJournal(hostPath, gImage.bytes.data(), gImage.bytes.size());
   gImage.stride = gImage.bytes.size() % kPageWithSpareBytes == 0 ? kPageWithSpareBytes : kPageBytes;
+  // Left uninitialised: only the pages of units written to are ever touched.
+  gImage.onDisk.reset(new char[gImage.bytes.size()]);
+  gImage.touched.assign((gImage.bytes.size() + UnitBytes() - 1) / UnitBytes(), false);
   DelDrv(kMemoryImageDevice);
   return AddDrv(&gDevice) == 0 ? 0 : -1;
 }

@@ -18,8 +18,9 @@ constexpr const char* kMemoryImageDevice = "cardmem";
 // Reads the image from fd (open on hostPath, locked; writable unless readOnly) and
 // registers the device; 0, or -1 when the file cannot be read whole (the caller then
 // serves it from the file itself). A read-only command sees the card a pending journal
-// would roll back to.
-int LoadMemoryImage(int fd, const std::string& hostPath, bool readOnly);
+// would roll back to. A `fresh` image (one being built under a name of its own, not yet
+// the card's) is written back without a journal: an interruption leaves no card.
+int LoadMemoryImage(int fd, const std::string& hostPath, bool readOnly, bool fresh = false);
 // Whether every change reached the file (false after a failed write-back).
 bool MemoryImageWritten();
 

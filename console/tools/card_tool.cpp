@@ -765,7 +765,7 @@ struct ImageNames {
 };
 
 int RunMounted(const ImageNames& names, int imageFd, const std::string& command,
-               const std::vector<std::string>& args, bool readOnly, bool format, bool force) {
+               const std::vector<std::string>& args, bool readOnly, bool format, bool force, bool fresh) {
   const std::string& imagePath = names.given;
   const std::string& path = names.host;
   const std::string& image = names.device;
@@ -775,7 +775,7 @@ int RunMounted(const ImageNames& names, int imageFd, const std::string& command,
   // A read-only command on an image with a pending journal sees the card in memory, as
   // the journal rolls it back.
   const bool fewPages = (command == "ls" || command == "df") && access(CardJournalPath(path).c_str(), F_OK) != 0;
-  const bool inMemory = !fewPages && LoadMemoryImage(imageFd, path, readOnly) == 0;
+  const bool inMemory = !fewPages && LoadMemoryImage(imageFd, path, readOnly, fresh) == 0;
   const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
   // The tool holds the image's lock itself.
   const int mounted =
@@ -867,13 +867,22 @@ int RunOnImage(const std::string& imagePath, const std::string& command, const s
                         command == "check";
   if (shared && !readOnly) return Usage("--shared is only for commands that only read");
   // The image is locked before anything of it is read, and stays locked to the end.
+  // A missing image is built beside, under a name of its own, and takes its name when
+  // formatted and on the disk: a failed format leaves no image behind.
   int imageFd = -1;
-  bool created = false;
-  if (format) {
-    const int rc = CreateZeroImage(path, plain ? kNewPlainImageBytes : kNewImageBytes, &imageFd);
-    if (rc < 0 && rc != -IO_EEXIST)
-      return Fail("%s: cannot create the image (%s)", imagePath.c_str(), ImageOpenReason(rc));
-    created = rc == 0;
+  std::string built;
+  if (format && access(path.c_str(), F_OK) != 0) {
+    built = NewImagePath(path);
+    // One left by an interrupted format goes, unless another format is building it now.
+    if (OpenLockedImage(built, ImageLockKind::kExclusive, true, &imageFd) == 0) {
+      unlink(built.c_str());
+      close(imageFd);
+      imageFd = -1;
+    }
+    const int rc = CreateZeroImage(built, plain ? kNewPlainImageBytes : kNewImageBytes, &imageFd);
+    if (rc < 0)
+      return Fail("%s: cannot create the image (%s)", imagePath.c_str(),
+                  rc == -IO_EEXIST ? "another format is making it" : ImageOpenReason(rc));
   }
   if (imageFd < 0 &&
       OpenLockedImage(path, readOnly ? ImageLockKind::kShared : ImageLockKind::kExclusive, !shared, &imageFd) ==
@@ -881,15 +890,24 @@ int RunOnImage(const std::string& imagePath, const std::string& command, const s
     return Fail("%s", ImageInUseMessage(imagePath).c_str());
   if (shared) std::fprintf(stderr, "kestrel card: %s\n", ImageSharedWarning(imagePath).c_str());
   // A change interrupted earlier (a kill, a lost power) is rolled back before anything else.
-  if (!readOnly && imageFd >= 0 && RecoverCardJournal(imageFd, path) < 0) {
+  if (!readOnly && built.empty() && imageFd >= 0 && RecoverCardJournal(imageFd, path) < 0) {
     close(imageFd);
     return Fail("%s: an interrupted change cannot be rolled back (%s stays for the next try)", imagePath.c_str(),
                 CardJournalPath(imagePath).c_str());
   }
   // An image that cannot be opened is left to the mount, which says why.
-  const int rc = RunMounted({imagePath, path, image}, imageFd, command, args, readOnly, format, force);
-  // A format that failed on the image it created leaves no unformatted image behind.
-  if (created && rc != 0) unlink(path.c_str());
+  const std::string builtName = built.substr(built.rfind('/') == std::string::npos ? 0 : built.rfind('/') + 1);
+  const ImageNames names = built.empty() ? ImageNames{imagePath, path, image}
+                                         : ImageNames{imagePath, built, std::string(kImageDevice) + ":" + builtName};
+  int rc = RunMounted(names, imageFd, command, args, readOnly, format, force, !built.empty());
+  if (!built.empty()) {
+    const int published = rc == 0 ? PublishNewImage(built, path) : 0;
+    if (rc == 0 && published < 0)
+      rc = Fail("%s: the new image cannot take its name (%s)", imagePath.c_str(),
+                published == -IO_EEXIST ? "another program made a file of that name meanwhile"
+                                        : ImageOpenReason(published));
+    unlink(built.c_str());
+  }
   if (imageFd >= 0) close(imageFd);
   return rc;
 }

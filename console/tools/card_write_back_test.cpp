@@ -62,7 +62,7 @@ TEST(CardWriteBack, ALeftJournalIsRolledBackByTheNextCommand) {
   for (size_t at = 0; at < old.size(); at += 4224)
     if (old.compare(at, 4224, fresh, at, 4224) != 0) ranges.push_back({at, 4224});
   ASSERT_GE(ranges.size(), 1u);
-  WriteFileBytes(CardJournalPath(image), EncodeCardJournal(std::vector<char>(old.begin(), old.end()), 528, ranges));
+  WriteFileBytes(CardJournalPath(image), EncodeCardJournal(old.data(), old.size(), 528, ranges));
   EXPECT_EQ(RunKestrel("card " + Quoted(image) + " tree").out, "/OLD/\n");
   EXPECT_EQ(RunKestrel("card " + Quoted(image) + " ls").out.find("NEW"), std::string::npos);
   EXPECT_TRUE(ReadFileBytes(image) == fresh);  // readers change nothing
