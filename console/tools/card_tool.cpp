@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "main/browser/entry_listing.h"
 #include "main/browser/get_size.h"
 #include "main/browser/paste_job.h"
+#include "main/browser/shown_name.h"
 #include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/icon_maker.h"
@@ -149,7 +151,8 @@ bool IsFolder(const iox_stat_t& stat) { return (stat.mode & 0x20) != 0; }
 
 void PrintEntry(const iox_stat_t& stat, const char* name) {
   std::printf("%c\t0x%04X\t%u\t%s\t%s\t%s\n", IsFolder(stat) ? 'd' : 'f', stat.mode & 0xFFFF,
-              stat.size, ConsoleStampText(stat.ctime).c_str(), ConsoleStampText(stat.mtime).c_str(), name);
+              stat.size, ConsoleStampText(stat.ctime).c_str(), ConsoleStampText(stat.mtime).c_str(),
+              ShownName(name).c_str());
 }
 
 const char* MountMessage(int rc) {
@@ -198,17 +201,32 @@ int Ls(const std::string& path) {
   return 0;
 }
 
-int Tree(const std::string& folder, int depth) {
+// Every file and folder under `folder`; a folder reached a second time (a damaged card
+// can hold a folder inside itself) is named once and not entered again.
+int Tree(const std::string& folder, int depth, std::set<uint32_t>* entered) {
   std::vector<Listed> entries;
   if (depth > 64 || ListFolder(CardPath(folder), &entries) < 0)
-    return Fail("tree: %s: cannot read the folder", folder.c_str());
+    return Fail("tree: %s: cannot read the folder", ShownName(folder).c_str());
   int rc = 0;
   for (const Listed& e : entries) {
     const std::string path = folder + e.name;
-    std::printf("%s%s\n", path.c_str(), IsFolder(e.stat) ? "/" : "");
-    if (IsFolder(e.stat) && Tree(path + "/", depth + 1) != 0) rc = 1;
+    std::printf("%s%s\n", ShownName(path).c_str(), IsFolder(e.stat) ? "/" : "");
+    if (!IsFolder(e.stat)) continue;
+    if (!entered->insert(e.stat.private_5).second) {
+      rc = Fail("tree: %s/: the folder is reached a second time (the card is damaged; check says where)",
+                ShownName(path).c_str());
+      continue;
+    }
+    if (Tree(path + "/", depth + 1, entered) != 0) rc = 1;
   }
   return rc;
+}
+
+int Tree() {
+  iox_stat_t root;
+  std::set<uint32_t> entered;
+  if (fileXioGetStat("vmc0:/", &root) >= 0) entered.insert(root.private_5);
+  return Tree("/", 0, &entered);
 }
 
 int Get(const std::string& path, const std::string& localTarget, bool force) {
@@ -584,7 +602,13 @@ int Check(const std::string& imagePath) {
                                                      : "the card cannot be checked");
     return 1;
   }
-  std::fputs(report.data(), stdout);
+  // Each line of the report as it stands, with the names in it escaped.
+  for (const char* line = report.data(); *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end == nullptr ? std::strlen(line) : static_cast<size_t>(end - line);
+    std::printf("%s\n", ShownName(std::string(line, length)).c_str());
+    line += length + (end == nullptr ? 0 : 1);
+  }
   // The driver never reads the spare areas: their codes are checked here, on the file.
   std::string spare;
   const int mismatched = CheckSpareCodes(imagePath, &spare);
@@ -633,7 +657,8 @@ int Dir() {
     char title[sizeof entry.title];
     char converted[sizeof entry.title] = "-";
     if (ReadGameTitle("vmc0:/", entry, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
-    std::printf("%s\t%lld\t%s\n", entry.name, static_cast<long long>(EntrySize("vmc0:/", entry)), converted);
+    std::printf("%s\t%lld\t%s\n", ShownName(entry.name).c_str(), static_cast<long long>(EntrySize("vmc0:/", entry)),
+                ShownName(converted).c_str());
   }
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   if (bytes < 0) return Fail("dir: cannot count the free clusters");
@@ -743,7 +768,7 @@ int RunCommand(const std::string& imagePath, const std::string& command, const s
   if (batch >= 0) return batch;
   auto count = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
   if (command == "ls" && count(0, 1)) return Ls(args.empty() ? "/" : args[0]);
-  if (command == "tree" && count(0, 0)) return Tree("/", 0);
+  if (command == "tree" && count(0, 0)) return Tree();
   if (command == "rmdir" && count(1, 1)) return Rmdir(args[0]);
   if (command == "mv" && count(2, 2)) return Mv(args[0], args[1]);
   if (command == "df" && count(0, 0)) return Df();
