@@ -25,6 +25,7 @@
 #include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
+#include "main/browser/shown_name.h"
 #include "main/hddman/game_info_client.h"
 
 namespace {
@@ -168,7 +169,7 @@ int List() {
     const unsigned long long length =
         (static_cast<unsigned long long>(s.hisize) << 23) | (s.size >> 9);
     const bool sub = (s.attr & kApaFlagSub) != 0;
-    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\n", entry.name, s.mode, s.attr, s.private_5, length,
+    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\n", ShownName(entry.name).c_str(), s.mode, s.attr, s.private_5, length,
                 sub ? 0u : s.private_0);
   }
   iomanX_dclose(fd);
@@ -286,7 +287,8 @@ int Games() {
       status = 1;
       continue;
     }
-    std::printf("%s\t%s\t%s\t%s\t%llu\n", info.partitionName, info.title, info.startup,
+    std::printf("%s\t%s\t%s\t%s\t%llu\n", ShownName(info.partitionName).c_str(), ShownName(info.title).c_str(),
+                ShownName(info.startup).c_str(),
                 info.dvd == 1 ? "DVD" : "CD", game.sizeMb);
   }
   return status;
