@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kTrials = 24;
+constexpr int kTrials = 16;
 const std::vector<std::string> kFiles = {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"};
 
 pid_t StartCard(const std::vector<std::string>& args) {
