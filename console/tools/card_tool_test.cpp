@@ -523,3 +523,22 @@ TEST_F(CardToolTest, NamesFromTheCardArePrintedEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A looping chain is found within the clusters the image holds, not the billions a
+// damaged superblock's allocation end names.
+TEST_F(CardToolTest, ALoopingChainEndsAtTheImagesClustersWhateverTheSuperblockSays) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  temp.Write("data", std::string(3000, 'd'));  // clusters 2, 3 and 4
+  ASSERT_EQ(OnCard("put '" + (temp / "data") + "' /data").code, 0);
+  PatchFileBytes(image, 9 * 1024 + 4 * 4, std::string("\x02\x00\x00\x80", 4));  // 4 leads back to 2
+  PatchFileBytes(image, 0x38, "\xFF\xFF\xFF\x7F");                                // the allocation end
+  // Bounded: a walk that took its bound from the superblock would run for hours.
+  const ToolRun run = OnCard("get /data '" + (temp / "copy") + "'", "timeout 60 ");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("get: /data: the file is damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(OnCard("check", "timeout 60 ").code, 1);
+}
+
+}  // namespace
