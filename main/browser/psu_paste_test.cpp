@@ -221,6 +221,17 @@ TEST_F(PsuPasteTest, ArchiveNamesFollowTheSettings) {
   EXPECT_EQ(Get("host:SAVE01_2008-03-01_12-05-09.psu"), "kept");
 }
 
+// psuPaste over an archive of that name: a failed export keeps the archive there before.
+TEST_F(PsuPasteTest, AnExportThatFailsKeepsTheArchiveThereBefore) {
+  ASSERT_EQ(Export("mc0:", "mass:"), 0);
+  const std::string good = Get("mass:SAVE01.psu");
+  ASSERT_EQ(good.size(), 6u * 512 + 1024 + 1024 + 2048);
+  ASSERT_EQ(MakeFolder("mc0:/SAVE01/", "SUB"), 0);  // saves hold no folders: the export fails
+  EXPECT_EQ(Export("mc0:", "mass:"), -1);
+  EXPECT_EQ(Get("mass:SAVE01.psu"), good);
+  EXPECT_EQ(Get("mass:SAVE01.psu.kestrel-part"), "<missing>");
+}
+
 TEST_F(PsuPasteTest, AnExportThatFailsLeavesNoArchive) {
   ASSERT_EQ(MakeFolder("mc0:/SAVE01/", "SUB"), 0);  // saves hold no folders
   EXPECT_EQ(Export("mc0:", "mass:"), -1);
