@@ -22,6 +22,7 @@
 #include "console/frontend/subcommands.h"
 #include "console/devices/host_folder_device.h"
 #include "console/devices/card_journal.h"
+#include "console/devices/folder_sync.h"
 #include "console/devices/host_errors.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/card_image_file.h"
@@ -261,9 +262,11 @@ int Get(const std::string& path, const std::string& localTarget, bool force) {
     total += got;
   }
   fileXioClose(fd);
+  // On the host's disk before it takes the name, and the name with it.
+  written = written && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
   written = std::fclose(out) == 0 && written;
   const bool whole = got == 0 && total == stat.size;
-  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0) {
+  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0 || SyncFolderOf(local) != 0) {
     std::remove(partial.c_str());
     if (!whole)
       return Fail("get: %s: the file is damaged (its cluster chain is broken, loops or is shorter than "
@@ -676,6 +679,7 @@ int Export(const std::string& save, const std::string& local) {
   PasteJob job = ToolJob(kPasteExport);
   if (ExportSaveArchive(job, archive.c_str(), "vmc0:/", folder) < 0)
     return Fail("export: %s: %s", save.c_str(), job.failure[0] ? job.failure : "the archive cannot be written");
+  if (SyncFolderOf(local) != 0) return Fail("export: %s: the archive's name cannot be synced to disk", local.c_str());
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "main/config/settings.h"
 #include "main/display/title_text.h"
 #include "main/display/ui_strings.h"
+#include "main/platform/filexio.h"
 
 namespace {
 
@@ -316,6 +317,8 @@ int ExportSaveArchive(PasteJob& job, const char* archivePath, const char* source
     DevRemove(built);  // an unfinished archive does not stay
     return result;
   }
+  // Its bytes reach the device's disk before it takes the name (where the device syncs).
+  fileXioSync(built, 0);
   if (std::strcmp(built, archivePath) != 0 && PlaceBuiltArchive(built, archivePath) < 0) {
     NoteFailure(job, "%s: the archive cannot take its name (it is complete as %s)", archivePath, built);
     return -1;
