@@ -55,6 +55,7 @@ struct MemoryImage {
   uint32_t stride = kPageBytes;
   struct stat info {};
   bool written = true;
+  bool loaded = false;
 };
 MemoryImage gImage;
 int gFailAt = 0;  // tests: the range write that fails (0: none)
@@ -218,7 +219,15 @@ int LoadMemoryImage(int fd, const std::string& hostPath, bool readOnly, bool fre
   gImage.onDisk.reset(new char[gImage.bytes.size()]);
   gImage.touched.assign((gImage.bytes.size() + UnitBytes() - 1) / UnitBytes(), false);
   DelDrv(kMemoryImageDevice);
-  return AddDrv(&gDevice) == 0 ? 0 : -1;
+  gImage.loaded = AddDrv(&gDevice) == 0;
+  return gImage.loaded ? 0 : -1;
+}
+
+bool MemoryImageBytes(const unsigned char** bytes, size_t* size) {
+  if (!gImage.loaded) return false;
+  *bytes = reinterpret_cast<const unsigned char*>(gImage.bytes.data());
+  *size = gImage.bytes.size();
+  return true;
 }
 
 bool MemoryImageWritten() { return gImage.written; }

@@ -11,6 +11,7 @@
 // a kill leaves the journal, and the next open rolls it back.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 constexpr const char* kMemoryImageDevice = "cardmem";
@@ -21,6 +22,9 @@ constexpr const char* kMemoryImageDevice = "cardmem";
 // would roll back to. A `fresh` image (one being built under a name of its own, not yet
 // the card's) is written back without a journal: an interruption leaves no card.
 int LoadMemoryImage(int fd, const std::string& hostPath, bool readOnly, bool fresh = false);
+// The bytes of the image held in memory (as the driver left them); false when the
+// command's image is not held in memory.
+bool MemoryImageBytes(const unsigned char** bytes, size_t* size);
 // Whether every change reached the file (false after a failed write-back).
 bool MemoryImageWritten();
 

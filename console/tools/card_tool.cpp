@@ -614,7 +614,10 @@ int Check(const std::string& imagePath) {
   }
   // The driver never reads the spare areas: their codes are checked here, on the file.
   std::string spare;
-  const int mismatched = CheckSpareCodes(imagePath, &spare);
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  const int mismatched =
+      MemoryImageBytes(&bytes, &size) ? CheckSpareCodes(bytes, size, &spare) : CheckSpareCodes(imagePath, &spare);
   if (mismatched < 0) std::printf("spare codes: the image cannot be read\n");
   std::fputs(spare.c_str(), stdout);
   return problems == 0 && mismatched == 0 ? 0 : 1;
