@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "console/devices/card_journal.h"
@@ -102,8 +102,8 @@ int WriteBack() {
   if (rc == 0) {
     rc = WriteRanges(gImage.bytes.data(), ranges);
     // On an error the old bytes go back now; when even that fails the journal stays,
-    // and the next open rolls the card back.
-    if (rc < 0 && WriteRanges(gImage.onDisk.get(), ranges) == 0) RemoveCardJournal(gImage.hostPath);
+    // and the next open rolls the card back. (A fresh image is only thrown away.)
+    if (rc < 0 && !gImage.fresh && WriteRanges(gImage.onDisk.get(), ranges) == 0) RemoveCardJournal(gImage.hostPath);
   }
   if (rc == 0 && !gImage.fresh) rc = RemoveCardJournal(gImage.hostPath);
   if (rc == 0) gImage.touched.assign(gImage.touched.size(), false);
