@@ -806,7 +806,11 @@ int RunMounted(const ImageNames& names, int imageFd, const std::string& command,
   // the others are held in memory (loading 8 MiB costs more than a listing).
   // A read-only command on an image with a pending journal sees the card in memory, as
   // the journal rolls it back.
-  const bool fewPages = (command == "ls" || command == "df") && access(CardJournalPath(path).c_str(), F_OK) != 0;
+  const bool pending = access(CardJournalPath(path).c_str(), F_OK) == 0;
+  if (pending && readOnly)
+    std::fprintf(stderr, "kestrel card: %s: a change was interrupted; shown is the card as it was before it "
+                         "(the next command that writes rolls the image back)\n", imagePath.c_str());
+  const bool fewPages = (command == "ls" || command == "df") && !pending;
   const bool inMemory = !fewPages && LoadMemoryImage(imageFd, path, readOnly, fresh) == 0;
   const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
   // The tool holds the image's lock itself.

@@ -63,7 +63,10 @@ TEST(CardWriteBack, ALeftJournalIsRolledBackByTheNextCommand) {
     if (old.compare(at, 4224, fresh, at, 4224) != 0) ranges.push_back({at, 4224});
   ASSERT_GE(ranges.size(), 1u);
   WriteFileBytes(CardJournalPath(image), EncodeCardJournal(old.data(), old.size(), 528, ranges));
-  EXPECT_EQ(RunKestrel("card " + Quoted(image) + " tree").out, "/OLD/\n");
+  const ToolRun tree = RunKestrel("card " + Quoted(image) + " tree");
+  EXPECT_EQ(tree.out, "/OLD/\n");
+  EXPECT_NE(tree.err.find("a change was interrupted; shown is the card as it was before it"), std::string::npos)
+      << tree.err;
   EXPECT_EQ(RunKestrel("card " + Quoted(image) + " ls").out.find("NEW"), std::string::npos);
   EXPECT_TRUE(ReadFileBytes(image) == fresh);  // readers change nothing
   EXPECT_EQ(RunKestrel("card " + Quoted(image) + " mkdir /OTHER").code, 0);
