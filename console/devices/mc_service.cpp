@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "console/devices/card_journal.h"
 #include "console/devices/image_lock.h"
 #include "console/iop/iop_lock.h"
 #include "iop/cardimg/card_ops.h"
@@ -81,6 +82,8 @@ void Insert(McSlot& slot, const std::string& path) {
     close(fd);
     return;
   }
+  // A card-tool change interrupted earlier is rolled back before the card is used.
+  if (writable) RecoverCardJournal(fd, path);
   struct stat info;
   auto* card = new (std::nothrow) CardImage;
   if (card == nullptr || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

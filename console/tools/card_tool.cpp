@@ -15,11 +15,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/frontend/subcommands.h"
 #include "console/devices/host_folder_device.h"
+#include "console/devices/card_journal.h"
+#include "console/devices/folder_sync.h"
 #include "console/devices/host_errors.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/card_image_file.h"
@@ -37,6 +40,7 @@
 #include "main/browser/entry_listing.h"
 #include "main/browser/get_size.h"
 #include "main/browser/paste_job.h"
+#include "main/browser/shown_name.h"
 #include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/icon_maker.h"
@@ -154,7 +158,8 @@ bool IsFolder(const iox_stat_t& stat) { return (stat.mode & 0x20) != 0; }
 
 void PrintEntry(const iox_stat_t& stat, const char* name) {
   std::printf("%c\t0x%04X\t%u\t%s\t%s\t%s\n", IsFolder(stat) ? 'd' : 'f', stat.mode & 0xFFFF,
-              stat.size, ConsoleStampText(stat.ctime).c_str(), ConsoleStampText(stat.mtime).c_str(), name);
+              stat.size, ConsoleStampText(stat.ctime).c_str(), ConsoleStampText(stat.mtime).c_str(),
+              ShownName(name).c_str());
 }
 
 const char* MountMessage(int rc) {
@@ -203,17 +208,32 @@ int Ls(const std::string& path) {
   return 0;
 }
 
-int Tree(const std::string& folder, int depth) {
+// Every file and folder under `folder`; a folder reached a second time (a damaged card
+// can hold a folder inside itself) is named once and not entered again.
+int Tree(const std::string& folder, int depth, std::set<uint32_t>* entered) {
   std::vector<Listed> entries;
   if (depth > 64 || ListFolder(CardPath(folder), &entries) < 0)
-    return Fail("tree: %s: cannot read the folder", folder.c_str());
+    return Fail("tree: %s: cannot read the folder", ShownName(folder).c_str());
   int rc = 0;
   for (const Listed& e : entries) {
     const std::string path = folder + e.name;
-    std::printf("%s%s\n", path.c_str(), IsFolder(e.stat) ? "/" : "");
-    if (IsFolder(e.stat) && Tree(path + "/", depth + 1) != 0) rc = 1;
+    std::printf("%s%s\n", ShownName(path).c_str(), IsFolder(e.stat) ? "/" : "");
+    if (!IsFolder(e.stat)) continue;
+    if (!entered->insert(e.stat.private_5).second) {
+      rc = Fail("tree: %s/: the folder is reached a second time (the card is damaged; check says where)",
+                ShownName(path).c_str());
+      continue;
+    }
+    if (Tree(path + "/", depth + 1, entered) != 0) rc = 1;
   }
   return rc;
+}
+
+int Tree() {
+  iox_stat_t root;
+  std::set<uint32_t> entered;
+  if (fileXioGetStat("vmc0:/", &root) >= 0) entered.insert(root.private_5);
+  return Tree("/", 0, &entered);
 }
 
 int Get(const std::string& path, const std::string& localTarget, bool force) {
@@ -248,9 +268,11 @@ int Get(const std::string& path, const std::string& localTarget, bool force) {
     total += got;
   }
   fileXioClose(fd);
+  // On the host's disk before it takes the name, and the name with it.
+  written = written && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
   written = std::fclose(out) == 0 && written;
   const bool whole = got == 0 && total == stat.size;
-  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0) {
+  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0 || SyncFolderOf(local) != 0) {
     std::remove(partial.c_str());
     if (!whole)
       return Fail("get: %s: the file is damaged (its cluster chain is broken, loops or is shorter than "
@@ -596,10 +618,19 @@ int Check(const std::string& imagePath) {
                                                      : "the card cannot be checked");
     return 1;
   }
-  std::fputs(report.data(), stdout);
+  // Each line of the report as it stands, with the names in it escaped.
+  for (const char* line = report.data(); *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end == nullptr ? std::strlen(line) : static_cast<size_t>(end - line);
+    std::printf("%s\n", ShownName(std::string(line, length)).c_str());
+    line += length + (end == nullptr ? 0 : 1);
+  }
   // The driver never reads the spare areas: their codes are checked here, on the file.
   std::string spare;
-  const int mismatched = CheckSpareCodes(imagePath, &spare);
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  const int mismatched =
+      MemoryImageBytes(&bytes, &size) ? CheckSpareCodes(bytes, size, &spare) : CheckSpareCodes(imagePath, &spare);
   if (mismatched < 0) std::printf("spare codes: the image cannot be read\n");
   std::fputs(spare.c_str(), stdout);
   return problems == 0 && mismatched == 0 ? 0 : 1;
@@ -664,7 +695,7 @@ int Dir() {
     const bool readable = ListFolder(CardPath(std::string("/") + entry.name), &inside) >= 0;
     const int64_t size = readable ? EntrySize("vmc0:/", entry) : -1;
     const std::string sizeText = size < 0 ? "damaged (check says where)" : std::to_string(size);
-    std::printf("%s\t%s\t%s\n", entry.name, sizeText.c_str(), line.c_str());
+    std::printf("%s\t%s\t%s\n", ShownName(entry.name).c_str(), sizeText.c_str(), ShownName(line).c_str());
   }
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   if (bytes < 0) return Fail("dir: cannot count the free clusters");
@@ -682,6 +713,7 @@ int Export(const std::string& save, const std::string& local) {
   PasteJob job = ToolJob(kPasteExport);
   if (ExportSaveArchive(job, archive.c_str(), "vmc0:/", folder) < 0)
     return Fail("export: %s: %s", save.c_str(), job.failure[0] ? job.failure : "the archive cannot be written");
+  if (SyncFolderOf(local) != 0) return Fail("export: %s: the archive's name cannot be synced to disk", local.c_str());
   return 0;
 }
 
@@ -794,7 +826,7 @@ int RunCommand(const std::string& imagePath, const std::string& command, const s
   if (batch >= 0) return batch;
   auto count = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
   if (command == "ls" && count(0, 1)) return Ls(args.empty() ? "/" : args[0]);
-  if (command == "tree" && count(0, 0)) return Tree("/", 0);
+  if (command == "tree" && count(0, 0)) return Tree();
   if (command == "rmdir" && count(1, 1)) return Rmdir(args[0]);
   if (command == "mv" && count(2, 2)) return Mv(args[0], args[1]);
   if (command == "df" && count(0, 0)) return Df();
@@ -815,16 +847,22 @@ struct ImageNames {
   std::string device;
 };
 
-int RunMounted(const ImageNames& names, const std::string& command, const std::vector<std::string>& args,
-               bool readOnly, bool format, bool force) {
+int RunMounted(const ImageNames& names, int imageFd, const std::string& command,
+               const std::vector<std::string>& args, bool readOnly, bool format, bool force, bool fresh) {
   const std::string& imagePath = names.given;
   const std::string& path = names.host;
   const std::string& image = names.device;
   const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   // Commands that look at one folder read a few pages: they read the file itself;
   // the others are held in memory (loading 8 MiB costs more than a listing).
-  const bool fewPages = command == "ls" || command == "df";
-  const bool inMemory = !fewPages && LoadMemoryImage(path, readOnly) == 0;
+  // A read-only command on an image with a pending journal sees the card in memory, as
+  // the journal rolls it back.
+  const bool pending = access(CardJournalPath(path).c_str(), F_OK) == 0;
+  if (pending && readOnly)
+    std::fprintf(stderr, "kestrel card: %s: a change was interrupted; shown is the card as it was before it "
+                         "(the next command that writes rolls the image back)\n", imagePath.c_str());
+  const bool fewPages = (command == "ls" || command == "df") && !pending;
+  const bool inMemory = !fewPages && LoadMemoryImage(imageFd, path, readOnly, fresh) == 0;
   const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
   // The tool holds the image's lock itself.
   const int mounted =
@@ -918,23 +956,47 @@ int RunOnImage(const std::string& imagePath, const std::string& command, const s
                         command == "check";
   if (shared && !readOnly) return Usage("--shared is only for commands that only read");
   // The image is locked before anything of it is read, and stays locked to the end.
+  // A missing image is built beside, under a name of its own, and takes its name when
+  // formatted and on the disk: a failed format leaves no image behind.
   int imageFd = -1;
-  bool created = false;
-  if (format) {
-    const int rc = CreateZeroImage(path, plain ? kNewPlainImageBytes : kNewImageBytes, &imageFd);
-    if (rc < 0 && rc != -IO_EEXIST)
-      return Fail("%s: cannot create the image (%s)", imagePath.c_str(), ImageOpenReason(rc));
-    created = rc == 0;
+  std::string built;
+  if (format && access(path.c_str(), F_OK) != 0) {
+    built = NewImagePath(path);
+    // One left by an interrupted format goes, unless another format is building it now.
+    if (OpenLockedImage(built, ImageLockKind::kExclusive, true, &imageFd) == 0) {
+      unlink(built.c_str());
+      close(imageFd);
+      imageFd = -1;
+    }
+    const int rc = CreateZeroImage(built, plain ? kNewPlainImageBytes : kNewImageBytes, &imageFd);
+    if (rc < 0)
+      return Fail("%s: cannot create the image (%s)", imagePath.c_str(),
+                  rc == -IO_EEXIST ? "another format is making it" : ImageOpenReason(rc));
   }
   if (imageFd < 0 &&
       OpenLockedImage(path, readOnly ? ImageLockKind::kShared : ImageLockKind::kExclusive, !shared, &imageFd) ==
           -IO_EBUSY)
     return Fail("%s", ImageInUseMessage(imagePath).c_str());
   if (shared) std::fprintf(stderr, "kestrel card: %s\n", ImageSharedWarning(imagePath).c_str());
+  // A change interrupted earlier (a kill, a lost power) is rolled back before anything else.
+  if (!readOnly && built.empty() && imageFd >= 0 && RecoverCardJournal(imageFd, path) < 0) {
+    close(imageFd);
+    return Fail("%s: an interrupted change cannot be rolled back (%s stays for the next try)", imagePath.c_str(),
+                CardJournalPath(imagePath).c_str());
+  }
   // An image that cannot be opened is left to the mount, which says why.
-  const int rc = RunMounted({imagePath, path, image}, command, args, readOnly, format, force);
-  // A format that failed on the image it created leaves no unformatted image behind.
-  if (created && rc != 0) unlink(path.c_str());
+  const std::string builtName = built.substr(built.rfind('/') == std::string::npos ? 0 : built.rfind('/') + 1);
+  const ImageNames names = built.empty() ? ImageNames{imagePath, path, image}
+                                         : ImageNames{imagePath, built, std::string(kImageDevice) + ":" + builtName};
+  int rc = RunMounted(names, imageFd, command, args, readOnly, format, force, !built.empty());
+  if (!built.empty()) {
+    const int published = rc == 0 ? PublishNewImage(built, path) : 0;
+    if (rc == 0 && published < 0)
+      rc = Fail("%s: the new image cannot take its name (%s)", imagePath.c_str(),
+                published == -IO_EEXIST ? "another program made a file of that name meanwhile"
+                                        : ImageOpenReason(published));
+    unlink(built.c_str());
+  }
   if (imageFd >= 0) close(imageFd);
   return rc;
 }

@@ -15,6 +15,7 @@
 #include "iop/pfs/pfs_driver.h"
 #include "iop/pfs/pfs_partition.h"
 #include "iop/platform/iomanx.h"
+#include "main/browser/shown_name.h"
 
 const char kHddFilesUsage[] =
     "\n"
@@ -135,7 +136,7 @@ int List(const std::string& path) {
   for (const iox_dirent_t& e : entries) {
     const unsigned long long size = (static_cast<unsigned long long>(e.stat.hisize) << 32) | e.stat.size;
     std::printf("%c\t%llu\t%s\t%s\n", (e.stat.mode & FIO_S_IFMT) == FIO_S_IFDIR ? 'd' : '-', size,
-                ConsoleStampText(e.stat.mtime).c_str(), e.name);
+                ConsoleStampText(e.stat.mtime).c_str(), ShownName(e.name).c_str());
   }
   return 0;
 }
@@ -274,7 +275,7 @@ int Check(const std::string& partition) {
   rc = PfsCheckVolume(volume, &problems, &summary);
   PfsClosePartition(&open);
   if (rc < 0) return Fail("check " + partition, rc);
-  for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+  for (const std::string& line : problems) std::printf("%s\n", ShownName(line).c_str());
   if (problems.empty())
     std::printf("clean: %llu files, %llu folders\n", static_cast<unsigned long long>(summary.files),
                 static_cast<unsigned long long>(summary.folders));

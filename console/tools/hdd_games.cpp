@@ -23,6 +23,7 @@
 #include "iop/gameinfo/game_list.h"
 #include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/iomanx.h"
+#include "main/browser/shown_name.h"
 #include "main/hddman/game_info_client.h"
 
 const char kHddGamesUsage[] =
@@ -361,7 +362,8 @@ int Games(int argc) {
       status = Problem("games", game.name + ": " + GameInfoProblem(rc, game.name));
       continue;
     }
-    std::printf("%s\t%s\t%s\t%s\t%llu\n", info.partitionName, info.title, info.startup,
+    std::printf("%s\t%s\t%s\t%s\t%llu\n", ShownName(info.partitionName).c_str(), ShownName(info.title).c_str(),
+                ShownName(info.startup).c_str(),
                 info.dvd == 1 ? "DVD" : "CD", static_cast<unsigned long long>(game.sectors / 2048));
   }
   return status;

@@ -27,6 +27,7 @@
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
+#include "main/browser/shown_name.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ int List() {
     const unsigned long long length =
         (static_cast<unsigned long long>(s.hisize) << 23) | (s.size >> 9);
     const bool sub = (s.attr & kApaFlagSub) != 0;
-    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\t%s\n", entry.name, s.mode, s.attr, s.private_5, length,
+    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\t%s\n", ShownName(entry.name).c_str(), s.mode, s.attr, s.private_5, length,
                 sub ? 0u : s.private_0, SizeInUnits(length).c_str());
   }
   iomanX_dclose(fd);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "main/browser/archive_place.h"
 #include "main/browser/copy_file.h"
 #include "main/browser/copy_status.h"
 #include "main/browser/delete_entry.h"
@@ -19,6 +20,7 @@
 #include "main/config/settings.h"
 #include "main/display/title_text.h"
 #include "main/display/ui_strings.h"
+#include "main/platform/filexio.h"
 
 namespace {
 
@@ -292,9 +294,13 @@ int ImportArchive(PasteJob& job, const char* destination, const char* source, co
 int ExportSaveArchive(PasteJob& job, const char* archivePath, const char* sourceFolder, const FileEntry& folder) {
   char sourcePath[kPathSize];
   JoinOpPath(sourcePath, sourceFolder, folder.name);
-  const DevHandle archive = CreatePsuArchive(job, archivePath, folder.stats);
+  // Written beside under a name of its own: an archive of that name stays until the
+  // new one is complete.
+  char built[kPathSize];
+  ArchiveBuildPath(archivePath, built);
+  const DevHandle archive = CreatePsuArchive(job, built, folder.stats);
   if (archive < 0) {
-    DevRemove(archivePath);
+    DevRemove(built);
     return -1;
   }
   job.levels[0] = {archive, kLevelArchiveWriting};
@@ -307,8 +313,17 @@ int ExportSaveArchive(PasteJob& job, const char* archivePath, const char* source
   } else {
     DevClose(archive);
   }
-  if (result < 0) DevRemove(archivePath);  // an unfinished archive does not stay
-  return result;
+  if (result < 0) {
+    DevRemove(built);  // an unfinished archive does not stay
+    return result;
+  }
+  // Its bytes reach the device's disk before it takes the name (where the device syncs).
+  fileXioSync(built, 0);
+  if (std::strcmp(built, archivePath) != 0 && PlaceBuiltArchive(built, archivePath) < 0) {
+    NoteFailure(job, "%s: the archive cannot take its name (it is complete as %s)", archivePath, built);
+    return -1;
+  }
+  return 0;
 }
 
 int ImportSaveArchive(PasteJob& job, const char* archivePath, const char* destination) {
