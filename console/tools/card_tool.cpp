@@ -24,6 +24,7 @@
 #include "console/iop/iop_model.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
+#include "console/tools/card_saves.h"
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/stamp_text.h"
@@ -87,13 +88,23 @@ const char kHelp[] =
     "  dir                    every save folder: name, bytes, game title (from its\n"
     "                         icon.sys, \"-\" without one), tab-separated; then the\n"
     "                         free bytes\n"
-    "  export SAVE [OUT.psu]  pack a save folder into a save archive (default\n"
-    "                         SAVE.psu, here); an existing OUT.psu is replaced\n"
-    "  import FILE.psu [--as NAME]\n"
-    "                         unpack a save archive into a new save folder (named as\n"
-    "                         in the archive, or NAME); the archive is checked first\n"
-    "                         and nothing is written when it is damaged, the folder\n"
-    "                         exists or the card lacks room\n"
+    "  export SAVE... [--all] [--format psu|max] [--long-names] [-o OUT | -d FOLDER]\n"
+    "                         pack save folders into archives (.psu keeps every mode\n"
+    "                         and time; .max keeps names and bytes only), named after\n"
+    "                         the folder (--long-names: folder and game title), here\n"
+    "                         or in FOLDER; -o OUT names the archive of one save, as\n"
+    "                         does `export SAVE OUT`; an existing archive is replaced\n"
+    "                         only by a complete new one\n"
+    "  import FILE... [--as NAME]\n"
+    "                         unpack save archives (.psu, .max, .cbs, .sps, .xps,\n"
+    "                         .psv, known by their contents) into new save folders\n"
+    "                         (named as in the archive, or NAME for one); each is\n"
+    "                         checked whole first and nothing of it is written when\n"
+    "                         it is damaged, the folder exists or the card lacks room\n"
+    "  set|clear FLAG... PATH...\n"
+    "                         set or clear mode bits of entries: --protected,\n"
+    "                         --hidden, --psx, --pocketstation, -r, -w, -x, or\n"
+    "                         --mode 0xNNNN for any others\n"
     "  mkicon FOLDER TITLE TEXT\n"
     "                         write icon.sys (TITLE, at most 33 characters) and\n"
     "                         icon.icn (TEXT drawn on the icon, new lines break it)\n"
@@ -103,6 +114,10 @@ const char kHelp[] =
     "                         with spare areas, every page's error-correction codes\n"
     "                         (saying which a single-bit correction would repair),\n"
     "                         without changing the image; one problem per line\n"
+    "\n"
+    "\n"
+    "`kestrel card info FILE` (or `kestrel save FILE`) lists what a save archive holds:\n"
+    "format, folder, title, and each file's mode, size, times and name.\n"
     "\n"
     "Exit status: 0 success (check: a clean card), 1 failure (the message says what\n"
     "went wrong; check: problems found), 2 wrong command or arguments.\n";
@@ -600,38 +615,6 @@ int CreateImage(const std::string& device, int bytes) {
   return rc;
 }
 
-// The folder of a local file becomes the device kSaveFileDevice, so the archive code
-// reaches it through the I/O manager like any device; the device path, or "" when the
-// folder cannot be reached.
-constexpr const char* kSaveFileDevice = "cardfile";
-std::string LocalFileDevicePath(const std::string& local) {
-  const size_t slash = local.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : local.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr || name.empty()) {
-    std::free(real);
-    return "";
-  }
-  HostFolderDevice device;
-  device.name = kSaveFileDevice;
-  device.unitFolders = {real};
-  device.description = "save archive folder";
-  std::free(real);
-  if (AddHostFolderDevice(device) != 0) return "";
-  return std::string(kSaveFileDevice) + ":" + name;
-}
-
-PasteJob ToolJob(int mode) {
-  PasteJob job;
-  job.mode = mode;  // no screens: no progress, and a name conflict is a refusal
-  return job;
-}
-
-bool IsSaveName(const std::string& name) {
-  return !name.empty() && name.size() <= 32 && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
 int Dir() {
   std::vector<FileEntry> entries;
   if (ListEntriesOf("vmc0:/", &entries) < 0) return Fail("dir: cannot read the card");
@@ -646,33 +629,6 @@ int Dir() {
   if (bytes < 0) return Fail("dir: cannot count the free clusters");
   std::printf("%d bytes free\n", bytes);
   return 0;
-}
-
-int Export(const std::string& save, const std::string& local) {
-  const std::string name = BaseName(save);
-  FileEntry folder{};
-  if (!IsSaveName(name) || !FindEntryOf("vmc0:/", name.c_str(), &folder) || !::IsFolder(folder))
-    return Fail("export: %s: no such save folder", save.c_str());
-  const std::string archive = LocalFileDevicePath(local);
-  if (archive.empty()) return Fail("export: %s: cannot reach its folder", local.c_str());
-  PasteJob job = ToolJob(kPasteExport);
-  if (ExportSaveArchive(job, archive.c_str(), "vmc0:/", folder) < 0)
-    return Fail("export: %s: %s", save.c_str(), job.failure[0] ? job.failure : "the archive cannot be written");
-  return 0;
-}
-
-int Import(const std::string& local, const std::string& asName) {
-  if (!asName.empty() && !CardNameProblem(asName).empty())
-    return Fail("import: %s: %s", asName.c_str(), CardNameProblem(asName).c_str());
-  if (access(local.c_str(), R_OK) != 0)
-    return Fail("import: %s: cannot open the file (%s)", local.c_str(), std::strerror(errno));
-  const std::string archive = LocalFileDevicePath(local);
-  if (archive.empty()) return Fail("import: %s: cannot reach its folder", local.c_str());
-  PasteJob job = ToolJob(kPasteImport);
-  job.importName = asName.empty() ? nullptr : asName.c_str();
-  if (ImportSaveArchive(job, archive.c_str(), "vmc0:/") < 0)
-    return Fail("import: %s: %s", local.c_str(), job.failure[0] ? job.failure : "the save cannot be written");
-  return Clean();
 }
 
 int MkIcon(const std::string& folder, const std::string& title, const std::string& text) {
@@ -756,10 +712,9 @@ int RunCommand(const std::string& imagePath, const std::string& command, const s
   if (command == "df" && count(0, 0)) return Df();
   if (command == "check" && count(0, 0)) return Check(imagePath);
   if (command == "dir" && count(0, 0)) return Dir();
-  if (command == "export" && count(1, 2))
-    return Export(args[0], args.size() > 1 ? args[1] : BaseName(args[0]) + ".psu");
-  if (command == "import" && count(1, 1)) return Import(args[0], "");
-  if (command == "import" && count(3, 3) && args[1] == "--as") return Import(args[0], args[2]);
+  if (command == "export") return ExportSaveFolders(args);
+  if (command == "import") return ImportSaveFiles(args);
+  if (command == "set" || command == "clear") return ChangeModeFlags(command == "set", args);
   if (command == "mkicon" && count(3, 3)) return MkIcon(args[0], args[1], args[2]);
   return Usage(("wrong command or arguments: " + command).c_str());
 }
@@ -869,12 +824,13 @@ int CardToolMain(int argc, char** argv) {
       return 0;
     }
   }
+  if (args.size() == 2 && args[0] == "info") return ShowSaveArchive(args[1]);  // an archive, no card
   if (args.size() < 2) return Usage("needs an image and a command");
   const std::string image = args[0];
   const std::string command = args[1];
   static const char* const kCommands[] = {"format", "ls",  "tree",  "get", "put",    "mkdir",
                                           "rm",     "rmdir", "mv", "df",  "check",  "dir",
-                                          "export", "import", "mkicon"};
+                                          "export", "import", "mkicon", "set",  "clear"};
   if (std::none_of(std::begin(kCommands), std::end(kCommands), [&](const char* name) { return command == name; }))
     return Usage(("wrong command or arguments: " + command).c_str());
   args.erase(args.begin(), args.begin() + 2);

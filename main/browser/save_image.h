@@ -27,6 +27,10 @@ struct SaveImage {
   uint16_t folderMode = kSynthFolderAttr;
   DateTime8 created{};
   DateTime8 modified{};
+  // The folder record's reserved and attribute words (kept by ".psu" only).
+  uint16_t folderReserved1 = 0;
+  uint32_t folderReserved2 = 0;
+  uint32_t folderReserved3 = 0;
   std::string archiveTitle;  // the title the archive's own header gives ("" when none)
   std::vector<SaveMember> files;
   size_t memberBytes = 0;  // the files' bytes together

@@ -47,7 +47,11 @@ std::vector<uint8_t> EncodePsuSave(const SaveImage& image) {
   for (const SaveMember& file : image.files) total += kPsuHeaderSize + file.bytes.size() + kPsuBlockSize;
   out.reserve(total);
   const auto files = static_cast<uint32_t>(image.files.size());
-  AppendHeader(&out, HeaderOf(image.folderMode, files + 2, image.created, image.modified, image.folderName));
+  PsuHeader folder = HeaderOf(image.folderMode, files + 2, image.created, image.modified, image.folderName);
+  folder.reserved1 = image.folderReserved1;
+  folder.reserved2 = image.folderReserved2;
+  folder.reserved3 = image.folderReserved3;
+  AppendHeader(&out, folder);
   AppendHeader(&out, HeaderOf(kSynthFolderAttr, 0, image.created, image.modified, "."));
   AppendHeader(&out, HeaderOf(kSynthFolderAttr, 0, image.created, image.modified, ".."));
   for (const SaveMember& file : image.files) {
@@ -72,6 +76,9 @@ bool DecodePsuSave(const uint8_t* bytes, size_t size, size_t limit, SaveImage* i
   image->folderMode = archive.folder.mode;
   image->created = archive.folder.created;
   image->modified = archive.folder.modified;
+  image->folderReserved1 = archive.folder.reserved1;
+  image->folderReserved2 = archive.folder.reserved2;
+  image->folderReserved3 = archive.folder.reserved3;
   size_t offset = kPsuHeaderSize;
   for (uint32_t i = 0; i < archive.folder.size; ++i) {
     PsuHeader member;
