@@ -169,11 +169,11 @@ int ImportMembers(PasteJob& job, const char* destinationPath, const char* source
     FileEntry file{};
     std::snprintf(file.name, sizeof file.name, "%s", member.name);
     file.stats = StatOfPsuHeader(member);
+    KeepCardStampsWhereUnknown(destinationPath, &file.stats);  // the new folder's, which the card just gave
     if (CopyEntry(job, target, sourceFolder, file, depth + 1) < 0) return -1;
     SkipPsuFill(archive, member.size);
     char path[kPathSize];
     JoinOpPath(path, target, file.name);
-    KeepCardStampsWhereUnknown(path, &file.stats);
     RestoreCardRecord(path, file.stats);
   }
   return 0;

@@ -76,3 +76,4 @@ int OpenSaveArchive(const char* path, PsuArchive* archive, std::vector<uint8_t>*
   }
   return CheckOpenedPsuArchive(handle, archive, why, whySize);
 }
+

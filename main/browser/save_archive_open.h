@@ -22,3 +22,4 @@ bool IsSaveArchiveFile(const char* path, const char* name);
 
 // Reads and unpacks the whole archive at path: true, or false with why.
 bool LoadSaveArchive(const char* path, SaveImage* image, std::string* why);
+

@@ -6,6 +6,7 @@
 #include "main/browser/entry_listing.h"
 #include "main/browser/game_title.h"
 #include "main/browser/save_decoders.h"
+#include "main/browser/save_title.h"
 #include "main/config/settings.h"
 #include "main/display/title_text.h"
 
@@ -45,14 +46,9 @@ bool ReadSaveFolder(const char* parent, const FileEntry& folder, SaveImage* imag
 }
 
 std::string SaveImageTitle(const SaveImage& image) {
-  for (const SaveMember& file : image.files) {
-    if (file.name != "icon.sys") continue;
-    MemoryCursor cursor{file.bytes.data(), static_cast<int64_t>(file.bytes.size()), 0};
-    char title[kTitleBytes + 1];
-    if (TitleFromIconSys(MemoryTitleSource(cursor), title) < 0 || title[0] == '\0') return "";
-    char converted[kTitleBytes + 1];
-    TitleToAscii(converted, title);
-    return converted;
-  }
-  return "";
+  char title[kTitleBytes + 1];
+  if (TitleOfSaveImage(image, title) < 0 || title[0] == '\0') return "";
+  char converted[kTitleBytes + 1];
+  TitleToAscii(converted, title);
+  return converted;
 }
