@@ -25,6 +25,7 @@
 #include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
 #include "console/tools/card_saves.h"
+#include "console/tools/card_sizes.h"
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/stamp_text.h"
@@ -42,8 +43,6 @@
 namespace {
 
 constexpr const char* kImageDevice = "cardimage";
-constexpr int kNewImageBytes = 8650752;       // 8 MiB with spare areas
-constexpr int kNewPlainImageBytes = 8388608;  // 8 MiB without
 // The name a put over an existing file writes the new contents under first.
 constexpr const char* kPutScratchName = "kestrel-put.tmp";
 constexpr long long kCardClusterBytes = 1024;
@@ -57,9 +56,10 @@ const char kHelp[] =
     "console's browser shows no others); other names are refused with the reason.\n"
     "\n"
     "Commands:\n"
-    "  format [--no-ecc] [--force]\n"
-    "                         build a new, empty file system; creates an 8 MiB image\n"
-    "                         when IMAGE is missing (with spare areas unless --no-ecc);\n"
+    "  format [--no-ecc] [--force] [--size 8M|16M|32M|64M]\n"
+    "                         build a new, empty file system; creates an image of\n"
+    "                         the size (default 8M) when IMAGE is missing (with spare\n"
+    "                         areas unless --no-ecc);\n"
     "                         a formatted card is only formatted again with --force\n"
     "  ls [PATH]              list a folder (default the root), one entry per line,\n"
     "                         tab-separated: d or f, mode word 0xNNNN, size in bytes,\n"
@@ -753,15 +753,23 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
   bool force = false;
   if (format) {
     bool plain = false;
-    for (const std::string& arg : args) {
-      if (arg == "--no-ecc") plain = true;
-      else if (arg == "--force") force = true;
-      else return Usage("format takes only --no-ecc and --force");
+    std::string size = "8M";
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--no-ecc") plain = true;
+      else if (args[i] == "--force") force = true;
+      else if (args[i] == "--size" && i + 1 < args.size()) size = args[++i];
+      else return Usage("format takes only --no-ecc, --force and --size 8M|16M|32M|64M");
     }
+    const long long bytes = CardImageBytes(size, !plain);
+    if (bytes < 0) return Usage("format: --size takes 8M, 16M, 32M or 64M");
     iox_stat_t stat;
-    if (fileXioGetStat(image.c_str(), &stat) < 0 &&
-        CreateImage(image, plain ? kNewPlainImageBytes : kNewImageBytes) < 0)
-      return Fail("%s: cannot create the image", imagePath.c_str());
+    if (fileXioGetStat(image.c_str(), &stat) < 0) {
+      if (CreateImage(image, static_cast<int>(bytes)) < 0)
+        return Fail("%s: cannot create the image", imagePath.c_str());
+    } else if (std::find(args.begin(), args.end(), "--size") != args.end() && stat.size != bytes) {
+      return Fail("%s: the image is %u bytes, not the %lld of a %s card%s; --size makes a new image only",
+                  imagePath.c_str(), stat.size, bytes, size.c_str(), plain ? " without spare areas" : "");
+    }
   }
   // Commands that only read mount the image read-only, so they work on read-only files.
   const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
@@ -796,7 +804,7 @@ int RunOnImage(const std::string& imagePath, const std::string& command,
               "(add --force to format anyway)", imagePath.c_str());
   } else if (format) {
     rc = fileXioFormat("vmc0:", nullptr, nullptr, 0) < 0
-             ? Fail("%s: formatting failed (cards of 512 KiB to 32 MiB can be formatted)",
+             ? Fail("%s: formatting failed (cards of 512 KiB to 64 MiB can be formatted)",
                     imagePath.c_str())
              : 0;
   } else {
