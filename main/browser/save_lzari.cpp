@@ -305,8 +305,8 @@ class MatchFinder {
 std::vector<uint8_t> LzariEncode(const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> out;
   out.reserve(size / 2 + 16);
-  std::vector<uint8_t> text(kStart, ' ');
-  text.insert(text.end(), bytes, bytes + size);
+  std::vector<uint8_t> text(kStart + size, ' ');  // the window's fill, then the bytes
+  if (size > 0) std::memcpy(text.data() + kStart, bytes, size);
   LzariModel model;
   Encoder encoder{BitWriter(&out)};
   MatchFinder finder(text);
