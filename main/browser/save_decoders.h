@@ -30,7 +30,9 @@ std::vector<uint8_t> EncodeMaxSave(const SaveImage& image, const std::string& ti
 bool TakeNameField(const uint8_t* at, size_t field, std::string* name, std::string* why);
 // The text of a NUL-padded field, cut at the first NUL.
 std::string FieldText(const uint8_t* at, size_t field);
-// Adds a file to the image while the members stay within limit; false with why past it.
+// Adds a file to the image while the members stay within limit; false with why past it
+// or for a folder. A file whose mode is no file's gets kDefaultFileMode.
+constexpr uint16_t kDefaultFileMode = 0x8417;
 bool AddSaveMember(SaveImage* image, SaveMember member, size_t limit, std::string* why);
 // Whether a mode word is a folder's or a file's.
 inline bool IsFolderMode(uint32_t mode) { return (mode & 0x8030) == 0x8020; }

@@ -111,6 +111,7 @@ TEST(SaveFormats, DamagedArchivesAreRefusedWithTheirReason) {
       {"sps not a ps2 folder", [=] { Bytes a = SharkArchive(0); a[sharkBody + 0x4E] = 0x84; a[sharkBody + 0x4F] = 0x17;
                                       return a; }, "Game Boy Advance"},
       {"sps file past its body", [=] { return With32(SharkArchive(0), sharkBody + 250 + 0x42, 900); }, "runs past the end"},
+      {"psv member is a folder", [] { return With32(PsvArchive(), 0xA0 + 60 + 0x14, 0x8427); }, "is a folder"},
       {"psv ps1 save", [] { return With32(PsvArchive(), 0x3C, 1); }, "PS1 save"},
       {"psv too many files", [] { return With32(PsvArchive(), 0x64, 1000); }, "more files than"},
       {"psv offset past the end", [] { return With32(PsvArchive(), 0xA0 + 60 + 0x38, 0xFFFFFFF0); }, "runs past the end"},

@@ -51,6 +51,9 @@ bool TakeNameField(const uint8_t* at, size_t field, std::string* name, std::stri
 }
 
 bool AddSaveMember(SaveImage* image, SaveMember member, size_t limit, std::string* why) {
+  if ((member.mode & kAttrFolder) != 0)
+    return RefuseSave(why, "refused: member \"" + member.name + "\" is a folder (saves hold files only)");
+  if (!IsFileMode(member.mode)) member.mode = kDefaultFileMode;  // a writer that kept no mode
   const size_t total = image->memberBytes + member.bytes.size();
   if (total > limit)
     return RefuseSave(why, "refused: the save holds more bytes (" + std::to_string(total) +

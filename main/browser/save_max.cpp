@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kHeaderSize = 0x5C;
 constexpr size_t kCrcOffset = 0x0C;
 constexpr size_t kRecordHeader = 36;
-constexpr uint16_t kMaxFileMode = 0x8417;
 
 size_t NextRecord(size_t end) { return (end + 8 + 15) / 16 * 16 - 8; }
 
@@ -54,7 +53,7 @@ bool DecodeMaxSave(const uint8_t* bytes, size_t size, size_t limit, SaveImage* i
     if (!SaveFits(area.size(), offset + kRecordHeader, fileLength))
       return RefuseSave(why, "refused: file \"" + file.name + "\" runs past the end of the .max archive's data");
     const uint8_t* data = area.data() + offset + kRecordHeader;
-    file.mode = kMaxFileMode;
+    file.mode = kDefaultFileMode;
     file.bytes.assign(data, data + fileLength);
     if (!AddSaveMember(image, std::move(file), limit, why)) return false;
     offset = NextRecord(offset + kRecordHeader + fileLength);
