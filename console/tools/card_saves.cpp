@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <iterator>
 
 #include "console/tools/card_names.h"
+#include "console/tools/card_tool_messages.h"
 #include "console/tools/local_file_device.h"
 #include "console/tools/stamp_text.h"
 #include "console/tools/whole_file_write.h"
@@ -30,21 +30,8 @@ namespace {
 
 constexpr const char* kCardRoot = "vmc0:/";
 
-int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int Fail(const char* format, ...) {
-  std::fputs("kestrel card: ", stderr);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  return 1;
-}
-
-int Usage(const char* what) {
-  std::fprintf(stderr, "kestrel card: %s\nTry 'kestrel card --help'.\n", what);
-  return 2;
-}
+using card_tool::Fail;
+using card_tool::Usage;
 
 // Takes `--name VALUE` out of args; false when the value is missing.
 bool TakeValue(std::vector<std::string>* args, const char* name, std::string* value) {

@@ -24,6 +24,7 @@
 #include "console/iop/iop_model.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
+#include "console/tools/card_tool_messages.h"
 #include "console/tools/card_saves.h"
 #include "console/tools/card_sizes.h"
 #include "console/tools/card_spare_check.h"
@@ -122,21 +123,8 @@ const char kHelp[] =
     "Exit status: 0 success (check: a clean card), 1 failure (the message says what\n"
     "went wrong; check: problems found), 2 wrong command or arguments.\n";
 
-int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int Fail(const char* format, ...) {
-  std::fputs("kestrel card: ", stderr);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  return 1;
-}
-
-int Usage(const char* what) {
-  std::fprintf(stderr, "kestrel card: %s\nTry 'kestrel card --help'.\n", what);
-  return 2;
-}
+using card_tool::Fail;
+using card_tool::Usage;
 
 // A card path as the device's path: "vmc0:/" + the path without leading slashes.
 std::string CardPath(const std::string& path) {

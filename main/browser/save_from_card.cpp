@@ -13,12 +13,7 @@
 bool ReadSaveFolder(const char* parent, const FileEntry& folder, SaveImage* image, std::string* why) {
   *image = SaveImage{};
   image->folderName = folder.name;
-  image->folderMode = folder.stats.AttrFile;
-  image->created = folder.stats._Create;
-  image->modified = folder.stats._Modify;
-  image->folderReserved1 = folder.stats.Reserve1;
-  image->folderReserved2 = folder.stats.Reserve2;
-  image->folderReserved3 = folder.stats.PdaAplNo;
+  SetFolderRecord(image, folder.stats);
   char inside[kPathSize];
   std::snprintf(inside, sizeof inside, "%s%s/", parent, folder.name);
   std::vector<FileEntry> entries;

@@ -33,6 +33,15 @@ const char* SaveFormatName(SaveFormat format) {
   }
 }
 
+void SetFolderRecord(SaveImage* image, const EntryStat& record) {
+  image->folderMode = record.AttrFile;
+  image->created = record._Create;
+  image->modified = record._Modify;
+  image->folderReserved1 = record.Reserve1;
+  image->folderReserved2 = record.Reserve2;
+  image->folderReserved3 = record.PdaAplNo;
+}
+
 bool IsUnknownStamp(const DateTime8& stamp) {
   return stamp.Resv2 == 0 && stamp.Sec == 0 && stamp.Min == 0 && stamp.Hour == 0 && stamp.Day == 0 &&
          stamp.Month == 0 && stamp.Year == 0;

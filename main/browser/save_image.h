@@ -45,6 +45,9 @@ SaveFormat DetectSaveFormat(const uint8_t* bytes, size_t size);
 // "psu", "max", "cbs", "sps/xps", "psv".
 const char* SaveFormatName(SaveFormat format);
 
+// The folder's mode, times and reserved words from its card record.
+void SetFolderRecord(SaveImage* image, const EntryStat& record);
+
 // Whether a stamp is all zero (not kept by the archive).
 bool IsUnknownStamp(const DateTime8& stamp);
 

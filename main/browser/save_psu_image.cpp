@@ -73,12 +73,7 @@ bool DecodePsuSave(const uint8_t* bytes, size_t size, size_t limit, SaveImage* i
     return false;
   }
   image->folderName = archive.folder.name;
-  image->folderMode = archive.folder.mode;
-  image->created = archive.folder.created;
-  image->modified = archive.folder.modified;
-  image->folderReserved1 = archive.folder.reserved1;
-  image->folderReserved2 = archive.folder.reserved2;
-  image->folderReserved3 = archive.folder.reserved3;
+  SetFolderRecord(image, StatOfPsuHeader(archive.folder));
   size_t offset = kPsuHeaderSize;
   for (uint32_t i = 0; i < archive.folder.size; ++i) {
     PsuHeader member;

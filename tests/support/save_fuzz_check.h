@@ -37,3 +37,15 @@ inline void CheckSaveReader(bool (*reader)(const uint8_t*, size_t, size_t, SaveI
   for (size_t i = 0; i < back.files.size(); ++i)
     if (back.files[i].bytes != image.files[i].bytes || back.files[i].name != image.files[i].name) __builtin_trap();
 }
+
+// A decompressor asked for up to 16 times the input (at most 64 KiB): all of it, or a
+// refusal with its reason.
+inline void CheckUnpacker(bool (*unpack)(const uint8_t*, size_t, size_t, std::vector<uint8_t>*, std::string*),
+                          const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> stream(data, data + size);
+  std::vector<uint8_t> out;
+  std::string why;
+  const size_t wanted = size * 16 < 65536 ? size * 16 : 65536;
+  if (unpack(stream.data(), stream.size(), wanted, &out, &why) ? out.size() != wanted : why.empty()) __builtin_trap();
+  if (out.size() > wanted) __builtin_trap();
+}
