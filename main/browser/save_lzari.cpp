@@ -17,40 +17,76 @@ constexpr uint32_t kMaxCumulative = kQ1 - 1;
 constexpr int kStart = kWindow - kLongest;  // where the first byte goes; below it, spaces
 constexpr int kSpareBytes = 4;              // bytes a stream may end early by
 
-// The adaptive model of symbols (ranked by frequency) and the fixed one of positions.
+// The adaptive model of symbols and the fixed one of positions. Symbols are ranked by
+// frequency (rank 1 the most frequent; frequencies never rise with the rank); cum(r), the
+// count of ranks above r, comes from a Fenwick tree over the ranks' frequencies, so that
+// a symbol costs a few steps however far down its rank is.
 struct LzariModel {
   std::array<uint16_t, kSymbols> rankOf{};  // by symbol
   std::array<uint16_t, kSymbols + 1> charAt{};
   std::array<uint32_t, kSymbols + 1> frequency{};
-  std::array<uint32_t, kSymbols + 1> cumulative{};
+  std::array<uint32_t, kSymbols + 1> tree{};  // Fenwick sums of frequency by rank
+  uint32_t total = 0;                         // cum(0)
   std::array<uint32_t, kWindow + 1> positionCumulative{};
 
   LzariModel() {
-    cumulative[kSymbols] = 0;
     for (int rank = kSymbols; rank >= 1; --rank) {
       const int ch = rank - 1;
       rankOf[static_cast<size_t>(ch)] = static_cast<uint16_t>(rank);
       charAt[rank] = static_cast<uint16_t>(ch);
       frequency[rank] = 1;
-      cumulative[rank - 1] = cumulative[rank] + 1;
     }
     frequency[0] = 0;
+    Rebuild();
     positionCumulative[kWindow] = 0;
     for (int i = kWindow; i >= 1; --i) positionCumulative[i - 1] = positionCumulative[i] + 10000 / (i + 200);
   }
 
-  void Update(int rank) {
-    if (cumulative[0] >= kMaxCumulative) {
-      uint32_t sum = 0;
-      for (int i = kSymbols; i > 0; --i) {
-        cumulative[i] = sum;
-        frequency[i] = (frequency[i] + 1) / 2;
-        sum += frequency[i];
-      }
-      cumulative[0] = sum;
+  void Rebuild() {
+    tree.fill(0);
+    total = 0;
+    for (int rank = 1; rank <= kSymbols; ++rank) {
+      Add(rank, frequency[rank]);
+      total += frequency[rank];
     }
+  }
+  void Add(int rank, uint32_t amount) {
+    for (; rank <= kSymbols; rank += rank & -rank) tree[rank] += amount;
+  }
+  uint32_t Prefix(int rank) const {  // frequencies of ranks 1..rank
+    uint32_t sum = 0;
+    for (; rank > 0; rank -= rank & -rank) sum += tree[rank];
+    return sum;
+  }
+  // The count of the ranks below this one in the order: frequencies of ranks above it.
+  uint32_t Cumulative(int rank) const { return total - Prefix(rank); }
+
+  // The first rank whose cumulative count is at most x.
+  int Find(uint32_t x) const {
+    if (x >= total) return 1;
+    uint32_t left = total - x;  // the first rank whose prefix reaches this
+    int at = 0;
+    for (int step = 256; step > 0; step /= 2) {
+      if (at + step <= kSymbols && tree[at + step] < left) {
+        at += step;
+        left -= tree[at];
+      }
+    }
+    return at + 1;
+  }
+
+  void Update(int rank) {
+    if (total >= kMaxCumulative) {
+      for (int i = 1; i <= kSymbols; ++i) frequency[i] = (frequency[i] + 1) / 2;
+      Rebuild();
+    }
+    // The lowest rank of the same frequency: frequencies never rise with the rank.
     int lowest = rank;
-    while (frequency[lowest] == frequency[lowest - 1]) --lowest;
+    for (int from = 1; from < lowest;) {
+      const int middle = (from + lowest) / 2;
+      if (frequency[middle] == frequency[rank]) lowest = middle;
+      else from = middle + 1;
+    }
     if (lowest < rank) {
       const uint16_t a = charAt[lowest];
       const uint16_t b = charAt[rank];
@@ -60,7 +96,8 @@ struct LzariModel {
       rankOf[b] = static_cast<uint16_t>(lowest);
     }
     ++frequency[lowest];
-    for (int i = 0; i < lowest; ++i) ++cumulative[i];
+    Add(lowest, 1);
+    ++total;
   }
 };
 
@@ -127,12 +164,14 @@ struct Decoder {
   }
 
   int Symbol(LzariModel& model) {
-    const uint64_t range = high - low;
-    const uint32_t total = model.cumulative[0];
-    const auto x = static_cast<uint32_t>((static_cast<uint64_t>(value - low + 1) * total - 1) / range);
-    const int rank = Search(model.cumulative.data(), kSymbols, x);
-    high = low + static_cast<uint32_t>(range * model.cumulative[rank - 1] / total);
-    low = low + static_cast<uint32_t>(range * model.cumulative[rank] / total);
+    // 32-bit arithmetic throughout: the range is at most 2^17 and a total below 2^15 (a
+    // damaged stream gives wrong symbols, never a fault).
+    const uint32_t range = high - low;
+    const uint32_t total = model.total;
+    const uint32_t x = ((value - low + 1) * total - 1) / range;
+    const int rank = model.Find(x);
+    high = low + range * model.Cumulative(rank - 1) / total;
+    low = low + range * model.Cumulative(rank) / total;
     Normalize();
     const int symbol = model.charAt[rank];
     model.Update(rank);
@@ -140,12 +179,12 @@ struct Decoder {
   }
 
   int Position(const LzariModel& model) {
-    const uint64_t range = high - low;
+    const uint32_t range = high - low;
     const uint32_t total = model.positionCumulative[0];
-    const auto x = static_cast<uint32_t>((static_cast<uint64_t>(value - low + 1) * total - 1) / range);
+    const uint32_t x = ((value - low + 1) * total - 1) / range;
     const int position = Search(model.positionCumulative.data(), kWindow, x) - 1;
-    high = low + static_cast<uint32_t>(range * model.positionCumulative[position] / total);
-    low = low + static_cast<uint32_t>(range * model.positionCumulative[position + 1] / total);
+    high = low + range * model.positionCumulative[position] / total;
+    low = low + range * model.positionCumulative[position + 1] / total;
     Normalize();
     return position;
   }
@@ -228,9 +267,9 @@ struct Encoder {
   }
 
   void Code(uint32_t cumulativeLow, uint32_t cumulativeHigh, uint32_t total) {
-    const uint64_t range = high - low;
-    high = low + static_cast<uint32_t>(range * cumulativeHigh / total);
-    low = low + static_cast<uint32_t>(range * cumulativeLow / total);
+    const uint32_t range = high - low;  // at most 2^17, and the counts below 2^15
+    high = low + range * cumulativeHigh / total;
+    low = low + range * cumulativeLow / total;
     for (;;) {
       if (high <= kQ2) {
         Emit(0);
@@ -318,7 +357,7 @@ std::vector<uint8_t> LzariEncode(const uint8_t* bytes, size_t size) {
     const int length = finder.Longest(at, left < kLongest ? left : kLongest, &distance);
     const int symbol = length > 0 ? 253 + length : text[at];
     const int rank = model.rankOf[static_cast<size_t>(symbol)];
-    encoder.Code(model.cumulative[rank], model.cumulative[rank - 1], model.cumulative[0]);
+    encoder.Code(model.Cumulative(rank), model.Cumulative(rank - 1), model.total);
     model.Update(rank);
     if (length > 0) {
       const size_t position = distance - 1;
