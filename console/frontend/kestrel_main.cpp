@@ -26,6 +26,7 @@ const char kUsage[] =
     "usage: kestrel [--console DIR] [--boot PATH] [--network KIND] [--headless --script FILE] [--verbose] [ARG...]\n"
     "       kestrel card IMAGE COMMAND ...   the memory-card image tool (kestrel card --help)\n"
     "       kestrel hdd IMAGE COMMAND ...    the disk image tool (kestrel hdd --help)\n"
+    "       kestrel save FILE                what a save archive holds (.psu .max .cbs .sps .xps .psv)\n"
     "\n"
     "Starts kestrel on a model of the console.\n"
     "\n"
@@ -188,6 +189,7 @@ int RunProgram(const CommandLine& line) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "card") == 0) return CardToolMain(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "hdd") == 0) return HddToolMain(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "save") == 0) return SaveToolMain(argc - 1, argv + 1);
   CommandLine line = ParseCommandLine(argc, argv);
   if (line.help) {
     std::fputs(kUsage, stdout);

@@ -1,5 +1,7 @@
-// The host tools that share kestrel's binary: `kestrel card ...` and `kestrel hdd ...`.
+// The host tools that share kestrel's binary: `kestrel card ...`, `kestrel hdd ...` and
+// `kestrel save FILE`.
 #pragma once
 
 int CardToolMain(int argc, char** argv);  // argv[0] is "card"
 int HddToolMain(int argc, char** argv);   // argv[0] is "hdd"
+int SaveToolMain(int argc, char** argv);  // argv[0] is "save"

@@ -28,6 +28,9 @@
 #include "console/tools/card_image_file.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
+#include "console/tools/card_tool_messages.h"
+#include "console/tools/card_saves.h"
+#include "console/tools/card_sizes.h"
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/shared_option.h"
@@ -50,8 +53,6 @@
 namespace {
 
 constexpr const char* kImageDevice = "cardimage";
-constexpr int kNewImageBytes = 8650752;       // 8 MiB with spare areas
-constexpr int kNewPlainImageBytes = 8388608;  // 8 MiB without
 // The name a put over an existing file writes the new contents under first.
 constexpr const char* kPutScratchName = "kestrel-put.tmp";
 constexpr long long kCardClusterBytes = 1024;
@@ -65,9 +66,10 @@ const char kHelp[] =
     "console's browser shows no others); other names are refused with the reason.\n"
     "\n"
     "Commands:\n"
-    "  format [--no-ecc] [--force]\n"
-    "                         build a new, empty file system; creates an 8 MiB image\n"
-    "                         when IMAGE is missing (with spare areas unless --no-ecc);\n"
+    "  format [--no-ecc] [--force] [--size 8M|16M|32M|64M]\n"
+    "                         build a new, empty file system; creates an image of\n"
+    "                         the size (default 8M) when IMAGE is missing (with spare\n"
+    "                         areas unless --no-ecc);\n"
     "                         a formatted card is only formatted again with --force\n"
     "  ls [PATH]              list a folder (default the root), one entry per line,\n"
     "                         tab-separated: d or f, mode word 0xNNNN, size in bytes,\n"
@@ -97,13 +99,23 @@ const char kHelp[] =
     "                         folder cannot be read), game title (from its icon.sys,\n"
     "                         both lines, \"-\" without one), tab-separated; then the\n"
     "                         free bytes\n"
-    "  export SAVE [OUT.psu]  pack a save folder into a save archive (default\n"
-    "                         SAVE.psu, here); an existing OUT.psu is replaced\n"
-    "  import FILE.psu [--as NAME]\n"
-    "                         unpack a save archive into a new save folder (named as\n"
-    "                         in the archive, or NAME); the archive is checked first\n"
-    "                         and nothing is written when it is damaged, the folder\n"
-    "                         exists or the card lacks room\n"
+    "  export SAVE... [--all] [--format psu|max] [--long-names] [-o OUT | -d FOLDER]\n"
+    "                         pack save folders into archives (.psu keeps every mode\n"
+    "                         and time; .max keeps names and bytes only), named after\n"
+    "                         the folder (--long-names: folder and game title), here\n"
+    "                         or in FOLDER; -o OUT names the archive of one save, as\n"
+    "                         does `export SAVE OUT`; an existing archive is replaced\n"
+    "                         only by a complete new one\n"
+    "  import FILE... [--as NAME]\n"
+    "                         unpack save archives (.psu, .max, .cbs, .sps, .xps,\n"
+    "                         .psv, known by their contents) into new save folders\n"
+    "                         (named as in the archive, or NAME for one); each is\n"
+    "                         checked whole first and nothing of it is written when\n"
+    "                         it is damaged, the folder exists or the card lacks room\n"
+    "  set|clear FLAG... PATH...\n"
+    "                         set or clear mode bits of entries: --protected,\n"
+    "                         --hidden, --psx, --pocketstation, -r, -w, -x, or\n"
+    "                         --mode 0xNNNN for any others\n"
     "  mkicon FOLDER TITLE TEXT\n"
     "                         write icon.sys (TITLE, 1 to 33 letters, digits, blanks\n"
     "                         or ASCII signs but , ^ ~)\n"
@@ -121,24 +133,14 @@ const char kHelp[] =
     "console, another command) stops with a message. --shared lets a command that\n"
     "only reads look at it anyway; what it shows may then be changing.\n"
     "\n"
+    "`kestrel card info FILE` (or `kestrel save FILE`) lists what a save archive holds:\n"
+    "format, folder, title, and each file's mode, size, times and name.\n"
+    "\n"
     "Exit status: 0 success (check: a clean card), 1 failure (the message says what\n"
     "went wrong; check: problems found), 2 wrong command or arguments.\n";
 
-int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int Fail(const char* format, ...) {
-  std::fputs("kestrel card: ", stderr);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  return 1;
-}
-
-int Usage(const char* what) {
-  std::fprintf(stderr, "kestrel card: %s\nTry 'kestrel card --help'.\n", what);
-  return 2;
-}
+using card_tool::Fail;
+using card_tool::Usage;
 
 // A card path as the device's path: "vmc0:/" + the path without leading slashes.
 std::string CardPath(const std::string& path) {
@@ -636,38 +638,6 @@ int Check(const std::string& imagePath) {
   return problems == 0 && mismatched == 0 ? 0 : 1;
 }
 
-// The folder of a local file becomes the device kSaveFileDevice, so the archive code
-// reaches it through the I/O manager like any device; the device path, or "" when the
-// folder cannot be reached.
-constexpr const char* kSaveFileDevice = "cardfile";
-std::string LocalFileDevicePath(const std::string& local) {
-  const size_t slash = local.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : local.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr || name.empty()) {
-    std::free(real);
-    return "";
-  }
-  HostFolderDevice device;
-  device.name = kSaveFileDevice;
-  device.unitFolders = {real};
-  device.description = "save archive folder";
-  std::free(real);
-  if (AddHostFolderDevice(device) != 0) return "";
-  return std::string(kSaveFileDevice) + ":" + name;
-}
-
-PasteJob ToolJob(int mode) {
-  PasteJob job;
-  job.mode = mode;  // no screens: no progress, and a name conflict is a refusal
-  return job;
-}
-
-bool IsSaveName(const std::string& name) {
-  return !name.empty() && name.size() <= 32 && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
 // The first bytes of a save's icon.sys, as many as hold its title; empty when unreadable.
 std::vector<uint8_t> IconSysStart(const std::string& save) {
   std::vector<uint8_t> bytes(kIconSysSize);
@@ -701,34 +671,6 @@ int Dir() {
   if (bytes < 0) return Fail("dir: cannot count the free clusters");
   std::printf("%d bytes free (%s)\n", bytes, ReadableSize(static_cast<uint64_t>(bytes)).c_str());
   return 0;
-}
-
-int Export(const std::string& save, const std::string& local) {
-  const std::string name = BaseName(save);
-  FileEntry folder{};
-  if (!IsSaveName(name) || !FindEntryOf("vmc0:/", name.c_str(), &folder) || !::IsFolder(folder))
-    return Fail("export: %s: no such save folder", save.c_str());
-  const std::string archive = LocalFileDevicePath(local);
-  if (archive.empty()) return Fail("export: %s: cannot reach its folder", local.c_str());
-  PasteJob job = ToolJob(kPasteExport);
-  if (ExportSaveArchive(job, archive.c_str(), "vmc0:/", folder) < 0)
-    return Fail("export: %s: %s", save.c_str(), job.failure[0] ? job.failure : "the archive cannot be written");
-  if (SyncFolderOf(local) != 0) return Fail("export: %s: the archive's name cannot be synced to disk", local.c_str());
-  return 0;
-}
-
-int Import(const std::string& local, const std::string& asName) {
-  if (!asName.empty() && !CardNameProblem(asName).empty())
-    return Fail("import: %s: %s", asName.c_str(), CardNameProblem(asName).c_str());
-  if (access(local.c_str(), R_OK) != 0)
-    return Fail("import: %s: cannot open the file (%s)", local.c_str(), std::strerror(errno));
-  const std::string archive = LocalFileDevicePath(local);
-  if (archive.empty()) return Fail("import: %s: cannot reach its folder", local.c_str());
-  PasteJob job = ToolJob(kPasteImport);
-  job.importName = asName.empty() ? nullptr : asName.c_str();
-  if (ImportSaveArchive(job, archive.c_str(), "vmc0:/") < 0)
-    return Fail("import: %s: %s", local.c_str(), job.failure[0] ? job.failure : "the save cannot be written");
-  return Clean();
 }
 
 // A character as a message shows it: "\",\"" for a printable one, else its byte value.
@@ -832,10 +774,9 @@ int RunCommand(const std::string& imagePath, const std::string& command, const s
   if (command == "df" && count(0, 0)) return Df();
   if (command == "check" && count(0, 0)) return Check(imagePath);
   if (command == "dir" && count(0, 0)) return Dir();
-  if (command == "export" && count(1, 2))
-    return Export(args[0], args.size() > 1 ? args[1] : BaseName(args[0]) + ".psu");
-  if (command == "import" && count(1, 1)) return Import(args[0], "");
-  if (command == "import" && count(3, 3) && args[1] == "--as") return Import(args[0], args[2]);
+  if (command == "export") return ExportSaveFolders(args);
+  if (command == "import") return ImportSaveFiles(args);
+  if (command == "set" || command == "clear") return ChangeModeFlags(command == "set", args);
   if (command == "mkicon" && count(3, 3)) return MkIcon(args[0], args[1], args[2]);
   return Usage(("wrong command or arguments: " + command).c_str());
 }
@@ -891,7 +832,7 @@ int RunMounted(const ImageNames& names, int imageFd, const std::string& command,
               "(add --force to format anyway)", imagePath.c_str());
   } else if (format) {
     rc = fileXioFormat("vmc0:", nullptr, nullptr, 0) < 0
-             ? Fail("%s: formatting failed (cards of 512 KiB to 32 MiB can be formatted)",
+             ? Fail("%s: formatting failed (cards of 512 KiB to 64 MiB can be formatted)",
                     imagePath.c_str())
              : 0;
   } else {
@@ -944,12 +885,23 @@ int RunOnImage(const std::string& imagePath, const std::string& command, const s
   const bool format = command == "format";
   bool force = false;
   bool plain = false;
+  long long newImageBytes = 0;
   if (format) {
-    for (const std::string& arg : args) {
-      if (arg == "--no-ecc") plain = true;
-      else if (arg == "--force") force = true;
-      else return Usage("format takes only --no-ecc and --force");
+    std::string size = "8M";
+    bool sized = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--no-ecc") plain = true;
+      else if (args[i] == "--force") force = true;
+      else if (args[i] == "--size" && i + 1 < args.size()) size = args[++i], sized = true;
+      else return Usage("format takes only --no-ecc, --force and --size 8M|16M|32M|64M");
     }
+    newImageBytes = CardImageBytes(size, !plain);
+    if (newImageBytes < 0) return Usage("format: --size takes 8M, 16M, 32M or 64M");
+    struct stat existing;
+    if (sized && stat(path.c_str(), &existing) == 0 && existing.st_size != newImageBytes)
+      return Fail("%s: the image is %lld bytes, not the %lld of a %s card%s; --size makes a new image only",
+                  imagePath.c_str(), static_cast<long long>(existing.st_size), newImageBytes, size.c_str(),
+                  plain ? " without spare areas" : "");
   }
   // Commands that only read mount the image read-only, so they work on read-only files.
   const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
@@ -968,7 +920,7 @@ int RunOnImage(const std::string& imagePath, const std::string& command, const s
       close(imageFd);
       imageFd = -1;
     }
-    const int rc = CreateZeroImage(built, plain ? kNewPlainImageBytes : kNewImageBytes, &imageFd);
+    const int rc = CreateZeroImage(built, static_cast<unsigned>(newImageBytes), &imageFd);
     if (rc < 0)
       return Fail("%s: cannot create the image (%s)", imagePath.c_str(),
                   rc == -IO_EEXIST ? "another format is making it" : ImageOpenReason(rc));
@@ -1012,13 +964,14 @@ int CardToolMain(int argc, char** argv) {
       return 0;
     }
   }
+  if (args.size() == 2 && args[0] == "info") return ShowSaveArchive(args[1]);  // an archive, no card
   const bool shared = TakeSharedOption(&args);
   if (args.size() < 2) return Usage("needs an image and a command");
   const std::string image = args[0];
   const std::string command = args[1];
   static const char* const kCommands[] = {"format", "ls",  "tree",  "get", "put",    "mkdir",
                                           "rm",     "rmdir", "mv", "df",  "check",  "dir",
-                                          "export", "import", "mkicon"};
+                                          "export", "import", "mkicon", "set",  "clear"};
   if (std::none_of(std::begin(kCommands), std::end(kCommands), [&](const char* name) { return command == name; }))
     return Usage(("wrong command or arguments: " + command).c_str());
   args.erase(args.begin(), args.begin() + 2);

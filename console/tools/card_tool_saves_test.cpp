@@ -100,7 +100,7 @@ TEST_F(CardSavesTest, AFailedExportKeepsTheArchiveThereBefore) {
   PatchFileBytes(temp / "card.ps2", 9 * 1024 + 4 * 4, "\xFF\xFF\xFF\xFF");
   const ToolRun run = Card("card.ps2", "export /SAVE " + At("good.psu"));
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("DATA: reading failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("DATA: the file cannot be read whole"), std::string::npos) << run.err;
   EXPECT_EQ(temp.Read("good.psu"), good);
   EXPECT_FALSE(std::filesystem::exists(temp / "good.psu.kestrel-part"));
   // A sound export replaces it.

@@ -1,6 +1,5 @@
 #include "main/browser/copy_entry.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,6 +15,8 @@
 #include "main/browser/op_paths.h"
 #include "main/browser/psu_archive.h"
 #include "main/browser/psu_export.h"
+#include "main/browser/save_archive_open.h"
+#include "main/browser/save_times.h"
 #include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/title_text.h"
@@ -26,15 +27,6 @@ namespace {
 
 constexpr int kExists = -17;
 constexpr int kNameLimit = 36;
-
-bool HasPsuExtension(const char* name) {
-  const size_t length = std::strlen(name);
-  if (length < 4) return false;
-  const char* tail = name + length - 4;
-  return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'p' &&
-         std::tolower(static_cast<unsigned char>(tail[2])) == 's' &&
-         std::tolower(static_cast<unsigned char>(tail[3])) == 'u';
-}
 
 bool FileExists(const char* path) {
   const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
@@ -179,6 +171,7 @@ int ImportMembers(PasteJob& job, const char* destinationPath, const char* source
     FileEntry file{};
     std::snprintf(file.name, sizeof file.name, "%s", member.name);
     file.stats = StatOfPsuHeader(member);
+    KeepCardStampsWhereUnknown(destinationPath, &file.stats);  // the new folder's, which the card just gave
     if (CopyEntry(job, target, sourceFolder, file, depth + 1) < 0) return -1;
     SkipPsuFill(archive, member.size);
     char path[kPathSize];
@@ -265,6 +258,7 @@ int CopyFolder(PasteJob& job, const char* destination, const char* source, const
     ApplyCopyStatus(destinationPath, sourcePath, folder.stats, true);
   }
   CloseLevel(job, depth);
+  if (kind == kLevelArchiveReading) KeepCardStampsWhereUnknown(destinationPath, &record);
   if (kind == kLevelAttrReading || kind == kLevelArchiveReading) RestoreCardRecord(destinationPath, record);
   return 0;
 }
@@ -272,7 +266,8 @@ int CopyFolder(PasteJob& job, const char* destination, const char* source, const
 int ImportArchive(PasteJob& job, const char* destination, const char* source, const char* archivePath) {
   PsuArchive archive;
   char why[160];
-  if (OpenPsuArchive(archivePath, &archive, why, sizeof why) < 0) {
+  std::vector<uint8_t> converted;  // what an archive of another format is read from
+  if (OpenSaveArchive(archivePath, &archive, &converted, why, sizeof why) < 0) {
     NoteFailure(job, "%s", why);
     return -1;
   }
@@ -352,7 +347,7 @@ int CopyEntry(PasteJob& job, const char* destination, const char* source, const 
   JoinOpPath(destinationPath, destination, destinationName);
   if (std::strcmp(sourcePath, destinationPath) == 0) return 0;
   if (!IsFolder(entry)) {
-    if (job.mode == kPasteImport && depth == 0 && HasPsuExtension(entry.name))
+    if (job.mode == kPasteImport && depth == 0 && IsSaveArchiveFile(sourcePath, entry.name))
       return ImportArchive(job, destination, source, sourcePath);
     return CopyFile(job, destinationPath, sourcePath, entry, depth);
   }

@@ -95,6 +95,11 @@ int OpenPsuArchive(const char* path, PsuArchive* archive, char* why, size_t whyS
   if (whySize > 0) why[0] = '\0';
   const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
   if (handle < 0) return Refuse(why, whySize, "%s: cannot open the archive", path);
+  return CheckOpenedPsuArchive(handle, archive, why, whySize);
+}
+
+int CheckOpenedPsuArchive(DevHandle handle, PsuArchive* archive, char* why, size_t whySize) {
+  if (whySize > 0) why[0] = '\0';
   DevHandle context = handle;
   const PsuSource source{&context, ReadHandleAt, DevSeek(handle, 0, FIO_SEEK_END)};
   archive->handle = handle;
