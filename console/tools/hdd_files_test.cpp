@@ -153,9 +153,9 @@ TEST_F(HddFiles, CheckReportsADamagedInode) {
 TEST(HddFilesHelp, HelpDocumentsTheFileCommands) {
   const ToolRun help = Hdd("--help");
   EXPECT_EQ(help.code, 0);
-  for (const char* word : {"ls PART:/PATH", "get [-r] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
+  for (const char* word : {"ls PART:/PATH", "get [-r] [--force] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
                            "mkdir PART:/PATH", "rm [-r] PART:/PATH", "rmdir PART:/PATH", "mv PART:/A PART:/B",
-                           "df PART", "check PART", "mkfs PART"})
+                           "df PART", "check PART", "mkfs [--force] PART"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 

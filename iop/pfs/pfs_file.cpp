@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "iop/apadisk/apa_header.h"
 #include "iop/pfs/pfs_ops.h"
 
 namespace {
@@ -99,14 +100,17 @@ int PfsWriteFile(PfsVolume& volume, PfsNode& node, uint64_t offset, const void* 
   return static_cast<int>(size);
 }
 
-int PfsCloseWritten(PfsVolume& volume, const PfsNode& node) {
+int PfsCloseWritten(PfsVolume& volume, const PfsNode& node, bool written) {
   if (volume.readOnly || volume.failed) return volume.failed ? -IO_EIO : 0;
   int rc = 0;
   PfsBlock* inode = PfsInodeBlock(volume, node, &rc);
   if (inode == nullptr) return rc;
-  uint8_t stamp[8];
-  PfsNow(stamp);
-  PfsSetStamps(inode->bytes, stamp);
+  if (written) {
+    uint8_t stamp[8];
+    PfsNow(stamp);
+    PfsSetStamps(inode->bytes, stamp);
+  }
+  ApaPut16(inode->bytes + kPfsOffAttr, static_cast<uint16_t>(ApaGet16(inode->bytes + kPfsOffAttr) | kPfsAttrClosed));
   PfsMarkDirty(volume, inode);
   return PfsCommit(volume);
 }
