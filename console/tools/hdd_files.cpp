@@ -48,6 +48,13 @@ namespace {
 
 constexpr size_t kCopyBuffer = 1 << 20;
 
+// One copy buffer for every file of a command: a folder of many small files would
+// otherwise spend its time clearing a fresh megabyte for each.
+std::vector<char>& CopyBuffer() {
+  static std::vector<char> buffer(kCopyBuffer);
+  return buffer;
+}
+
 const char* Reason(int code) {
   switch (-code) {
     case IO_ENOENT: return "no such file or folder";
@@ -211,7 +218,7 @@ int GetFile(const std::string& path, const std::string& local, bool force) {
     std::fprintf(stderr, "kestrel hdd: get: cannot write %s: %s\n", partial.c_str(), std::strerror(errno));
     return 1;
   }
-  std::vector<char> buffer(kCopyBuffer);
+  std::vector<char>& buffer = CopyBuffer();
   int got;
   unsigned long long total = 0;
   bool ok = true;
@@ -301,7 +308,7 @@ int PutFile(const std::string& local, const std::string& path) {
     std::fclose(in);
     return Fail("put " + path, fd);
   }
-  std::vector<char> buffer(kCopyBuffer);
+  std::vector<char>& buffer = CopyBuffer();
   size_t got;
   int rc = 0;
   while (rc >= 0 && (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
