@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/iop/iop_model.h"
+#include "console/tools/local_copies.h"
 #include "console/tools/stamp_text.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/pfs/pfs_check.h"
@@ -197,7 +198,7 @@ int List(const std::string& path) {
 
 // Copies a file out: into LOCAL.kestrel-part, which takes the name LOCAL only once the
 // whole file is on the host's disk; an existing LOCAL is replaced only with `force`.
-int GetFile(const std::string& path, const std::string& local, bool force) {
+int GetFile(const std::string& path, const std::string& local, bool force, LocalCopies& copies) {
   std::error_code error;
   if (std::filesystem::is_directory(local, error)) {
     std::fprintf(stderr, "kestrel hdd: get: %s: a local folder of that name is in the way\n", local.c_str());
@@ -211,7 +212,7 @@ int GetFile(const std::string& path, const std::string& local, bool force) {
   int rc = iomanX_getstat(Device(path).c_str(), &stat);
   const int fd = rc < 0 ? rc : iomanX_open(Device(path).c_str(), FIO_O_RDONLY);
   if (fd < 0) return Fail("get " + path, fd);
-  const std::string partial = local + ".kestrel-part";
+  const std::string partial = LocalPartName(local);
   std::FILE* out = std::fopen(partial.c_str(), "wb");
   if (out == nullptr) {
     iomanX_close(fd);
@@ -227,13 +228,9 @@ int GetFile(const std::string& path, const std::string& local, bool force) {
     total += static_cast<unsigned long long>(got);
   }
   iomanX_close(fd);
-  ok = ok && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  ok = ok && std::fflush(out) == 0;
   int writeError = errno;
   ok = std::fclose(out) == 0 && ok;
-  if (ok && got == 0 && std::rename(partial.c_str(), local.c_str()) != 0) {
-    writeError = errno;
-    ok = false;
-  }
   if (!ok || got < 0) std::remove(partial.c_str());  // no piece of the file stays behind
   if (got < 0) return Fail("get " + path, got);
   if (!ok) {
@@ -242,14 +239,15 @@ int GetFile(const std::string& path, const std::string& local, bool force) {
   }
   const unsigned long long size = (static_cast<unsigned long long>(stat.hisize) << 32) | stat.size;
   if (total != size) {
+    std::remove(partial.c_str());
     std::fprintf(stderr, "kestrel hdd: get %s: read %llu of %llu bytes\n", path.c_str(), total, size);
     return 1;
   }
-  return 0;
+  return LocalCopyDone(copies, local, total) ? 0 : 1;
 }
 
-int GetTree(const std::string& path, const std::string& local, bool force) {
-  if (!IsFolder(path)) return GetFile(path, local, force);
+int GetTree(const std::string& path, const std::string& local, bool force, LocalCopies& copies) {
+  if (!IsFolder(path)) return GetFile(path, local, force, copies);
   std::error_code error;
   std::filesystem::create_directories(local, error);
   if (error) {
@@ -262,7 +260,7 @@ int GetTree(const std::string& path, const std::string& local, bool force) {
   if (rc < 0) return Fail("get " + path, rc);
   int status = skipped > 0 ? 1 : 0;  // a copy that leaves an entry out is not a whole copy
   for (const iox_dirent_t& e : entries)
-    status |= GetTree(Join(path, e.name), (std::filesystem::path(local) / e.name).string(), force);
+    status |= GetTree(Join(path, e.name), (std::filesystem::path(local) / e.name).string(), force, copies);
   return status;
 }
 
@@ -527,7 +525,9 @@ int Dispatch(const std::string& command, int argc, char** argv) {
   std::string destination = local ? w[1] : name;
   std::error_code error;
   if (std::filesystem::is_directory(destination, error)) destination = (std::filesystem::path(destination) / name).string();
-  return GetTree(path, destination, args.force);
+  LocalCopies copies;
+  const int status = GetTree(path, destination, args.force, copies);
+  return FinishLocalCopies(copies) ? status : 1;
 }
 
 }  // namespace
