@@ -199,6 +199,7 @@ int List(const std::string& path) {
 // Copies a file out: into LOCAL.kestrel-part, which takes the name LOCAL only once the
 // whole file is on the host's disk; an existing LOCAL is replaced only with `force`.
 int GetFile(const std::string& path, const std::string& local, bool force, LocalCopies& copies) {
+  if (!LocalCopyStarting(copies, local)) return 1;
   std::error_code error;
   if (std::filesystem::is_directory(local, error)) {
     std::fprintf(stderr, "kestrel hdd: get: %s: a local folder of that name is in the way\n", local.c_str());

@@ -151,6 +151,17 @@ TEST_F(HddSafety, GetKeepsALocalFileUnlessForcedAndLeavesNoPiece) {
   EXPECT_FALSE(std::filesystem::exists(big + ".kestrel-part"));
 }
 
+// A folder may hold both NAME and NAME.kestrel-part: each is copied whole to its own name.
+TEST_F(HddSafety, GetOfAFolderKeepsNamesThatLookLikePieces) {
+  ASSERT_EQ(Hdd(image + " mkdir +APPS:/d").code, 0);
+  ASSERT_EQ(Put("a", "plain", "+APPS:/d/a"), 0);
+  ASSERT_EQ(Put("p", "looks like a piece", "+APPS:/d/a.kestrel-part"), 0);
+  const ToolRun get = Hdd(image + " get -r +APPS:/d " + folder / "copy");
+  ASSERT_EQ(get.code, 0) << get.out;
+  EXPECT_EQ(ReadFileBytes(folder / "copy/a"), "plain");
+  EXPECT_EQ(ReadFileBytes(folder / "copy/a.kestrel-part"), "looks like a piece");
+}
+
 TEST_F(HddSafety, RemovingTheRootIsRefusedUpFront) {
   ASSERT_EQ(Hdd(image + " mkdir +APPS:/d").code, 0);
   ASSERT_EQ(Put("a", "keep", "+APPS:/d/a"), 0);

@@ -25,8 +25,15 @@ bool SyncHolding(const std::string& path) {
 
 std::string LocalPartName(const std::string& local) { return local + ".kestrel-part"; }
 
+bool LocalCopyStarting(LocalCopies& copies, const std::string& local) {
+  if (copies.names.count(local) == 0 && copies.names.count(LocalPartName(local)) == 0) return true;
+  return FinishLocalCopies(copies);
+}
+
 bool LocalCopyDone(LocalCopies& copies, const std::string& local, uint64_t bytes) {
   copies.pending.emplace_back(LocalPartName(local), local);
+  copies.names.insert(local);
+  copies.names.insert(LocalPartName(local));
   copies.bytes += bytes;
   if (copies.pending.size() < kBatchFiles && copies.bytes < kBatchBytes) return true;
   return FinishLocalCopies(copies);
@@ -51,6 +58,7 @@ bool FinishLocalCopies(LocalCopies& copies) {
   // The new names reach the disk too.
   if (ok && !copies.pending.empty() && !SyncHolding(copies.pending.front().second)) ok = false;
   copies.pending.clear();
+  copies.names.clear();
   copies.bytes = 0;
   return ok;
 }
@@ -58,5 +66,6 @@ bool FinishLocalCopies(LocalCopies& copies) {
 void DropLocalCopies(LocalCopies& copies) {
   for (const auto& [part, local] : copies.pending) std::remove(part.c_str());
   copies.pending.clear();
+  copies.names.clear();
   copies.bytes = 0;
 }
