@@ -9,11 +9,9 @@
 #include "console/frontend/subcommands.h"
 #include "iop/apadisk/apa_journal.h"
 #include "tests/support/hdd_image.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/hdd_tool_image.h"
 
 namespace {
-
-ToolRun Hdd(const std::string& arguments) { return RunKestrel("hdd " + arguments, true); }
 
 // Runs the tool inside this process, so that the ATA stand-in's faults apply to it.
 int HddInProcess(std::vector<std::string> args, std::string* err) {
@@ -27,17 +25,15 @@ int HddInProcess(std::vector<std::string> args, std::string* err) {
   return rc;
 }
 
-struct FlushFailing : ::testing::Test {
-  TempFolder folder;
-  std::string image;
+struct FlushFailing : HddToolImage {
   void SetUp() override {
-    image = folder / "disk.img";
-    ASSERT_EQ(Hdd(image + " create 40G").code, 0);
-    ASSERT_EQ(Hdd(image + " format").code, 0);
-    ASSERT_EQ(Hdd(image + " mkpart +APPS 128M").code, 0);
+    HddToolImage::SetUp();
     WriteFileBytes(folder / "a", "abc");
   }
-  void TearDown() override { AtaSetFlushFailing(false); }
+  void TearDown() override {
+    AtaSetFlushFailing(false);
+    ApaSetPartitionListener(nullptr);  // the tool's file-system driver follows formats
+  }
 };
 
 // With the host's fdatasync failing, no command that wrote reports success; commands that

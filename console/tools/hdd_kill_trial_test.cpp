@@ -20,8 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/temp_folder.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/hdd_tool_image.h"
 
 extern char** environ;
 
@@ -31,8 +30,6 @@ using Files = std::map<std::string, std::string>;  // name in the folder -> cont
 
 constexpr int kFiles = 16;
 constexpr int kTrialsEach = 12;
-
-ToolRun Hdd(const std::string& arguments) { return RunKestrel("hdd " + arguments, true); }
 
 // A version of the folder: the same names with contents of their own, sizes up to 96 KiB.
 Files Version(unsigned seed) {
@@ -74,16 +71,7 @@ bool RunAndKill(const std::vector<std::string>& args, std::chrono::microseconds 
   return WIFSIGNALED(status);
 }
 
-struct HddKillTrial : ::testing::Test {
-  TempFolder folder;
-  std::string image;
-  void SetUp() override {
-    image = folder / "disk.img";
-    ASSERT_EQ(Hdd(image + " create 40G").code, 0);
-    ASSERT_EQ(Hdd(image + " format").code, 0);
-    ASSERT_EQ(Hdd(image + " mkpart +APPS 128M").code, 0);
-  }
-
+struct HddKillTrial : HddToolImage {
   // The folder as the partition holds it now (pieces of an interrupted put left out),
   // after the check found nothing else wrong.
   Files Observe(const std::string& when) {

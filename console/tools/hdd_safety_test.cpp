@@ -7,29 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/temp_folder.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/hdd_tool_image.h"
 
 namespace {
-
-ToolRun Hdd(const std::string& arguments, const std::string& prefix = "") {
-  return RunKestrel("hdd " + arguments, true, prefix);
-}
-
-long StartOf(const std::string& image, const std::string& name) {
-  std::istringstream lines(Hdd(image + " ls").out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string id, type, flags, start;
-    std::getline(fields, id, '\t');
-    std::getline(fields, type, '\t');
-    std::getline(fields, flags, '\t');
-    std::getline(fields, start, '\t');
-    if (id == name) return std::stol(start);
-  }
-  return -1;
-}
 
 // Bytes that differ from one file to the next and are never all zero.
 std::string Pattern(size_t size, unsigned seed) {
@@ -38,15 +18,7 @@ std::string Pattern(size_t size, unsigned seed) {
   return bytes;
 }
 
-struct HddSafety : ::testing::Test {
-  TempFolder folder;
-  std::string image;
-  void SetUp() override {
-    image = folder / "disk.img";
-    ASSERT_EQ(Hdd(image + " create 40G").code, 0);
-    ASSERT_EQ(Hdd(image + " format").code, 0);
-    ASSERT_EQ(Hdd(image + " mkpart +APPS 128M").code, 0);
-  }
+struct HddSafety : HddToolImage {
   int Put(const std::string& name, const std::string& bytes, const std::string& target,
           const std::string& prefix = "") {
     WriteFileBytes(folder / name, bytes);
@@ -206,11 +178,7 @@ TEST_F(HddSafety, FormatAndMkfsAskForForceOnAFormattedDiskOrPartition) {
 TEST_F(HddSafety, ListAndCopyNameAnEntryTheyLeaveOut) {
   ASSERT_EQ(Put("bad", "bad", "+APPS:/bad"), 0);
   ASSERT_EQ(Put("good", "good", "+APPS:/good"), 0);
-  std::FILE* file = std::fopen(image.c_str(), "r+b");
-  ASSERT_NE(file, nullptr);
-  std::fseek(file, (StartOf(image, "+APPS") + 532L * 16) * 512 + 0x100, SEEK_SET);
-  std::fputc(0x5A, file);
-  std::fclose(file);
+  PatchFileBytes(image, (StartOf(image, "+APPS") + 532L * 16) * 512 + 0x100, "\x5A");
 
   const ToolRun ls = Hdd(image + " ls +APPS:/");
   EXPECT_EQ(ls.code, 1);

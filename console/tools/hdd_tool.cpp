@@ -322,6 +322,14 @@ int Retitle(const char* name, const char* title) {
 
 int RunDiskCommand(const std::string& image, const std::string& command, int argc, char** argv);
 
+// Whether the command was given `count` arguments; a message when not.
+bool TakesArguments(const std::string& command, int argc, int count) {
+  if (argc == count) return true;
+  std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count, count == 1 ? "" : "s",
+               kTryHelp);
+  return false;
+}
+
 // A command that wrote succeeds only once the image has reached the host's disk.
 int Flushed(int status, bool readOnly) {
   if (readOnly || status != 0) return status;
@@ -332,12 +340,7 @@ int Flushed(int status, bool readOnly) {
 }
 
 int Run(const std::string& image, const std::string& command, int argc, char** argv) {
-  auto need = [&](int count) {
-    if (argc == count) return true;
-    std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count,
-                 count == 1 ? "" : "s", kTryHelp);
-    return false;
-  };
+  auto need = [&](int count) { return TakesArguments(command, argc, count); };
   if (command == "create") {
     if (!need(1)) return 2;
     const unsigned long long bytes = ParseBytes(argv[0]);
@@ -409,12 +412,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
 
 // The disk commands that need the partition driver.
 int RunDiskCommand(const std::string& image, const std::string& command, int argc, char** argv) {
-  auto need = [&](int count) {
-    if (argc == count) return true;
-    std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count,
-                 count == 1 ? "" : "s", kTryHelp);
-    return false;
-  };
+  auto need = [&](int count) { return TakesArguments(command, argc, count); };
   if (command == "format") {
     const bool force = argc == 1 && std::strcmp(argv[0], "--force") == 0;
     if (!force && !need(0)) return 2;
