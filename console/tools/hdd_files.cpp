@@ -24,9 +24,8 @@ const char kHddFilesUsage[] =
     "alone is its root folder):\n"
     "  ls PART:/PATH      one entry per line, tab-separated: type (d or -), size,\n"
     "                     modification time (kept in Japan time, shown in the host's\n"
-    "                     time zone, TZ), name\n"
-    "                     (a file left open by an interrupted writer is marked \"not\n"
-    "                     closed\" in a fifth field)\n"
+    "                     time zone, TZ), name; a fifth field \"not closed: its size\n"
+    "                     may be wrong\" marks a file an interrupted writer left open\n"
     "  get [-r] [--force] PART:/PATH [LOCAL]   copy a file (with -r a folder) out of\n"
     "                     the partition; an existing local file is replaced only with\n"
     "                     --force, and only once the copy is complete\n"
@@ -298,6 +297,8 @@ int PutFile(const std::string& local, const std::string& path) {
     return 1;
   }
   std::string temp;
+  iox_stat_t old;
+  const bool replacing = iomanX_getstat(Device(path).c_str(), &old) == 0;
   if (IsFolder(path) || !PutTempPath(path, &temp)) {
     std::fclose(in);
     return Fail("put " + path, IsFolder(path) ? -IO_EISDIR : -IO_EEXIST);
@@ -324,7 +325,12 @@ int PutFile(const std::string& local, const std::string& path) {
       std::fprintf(stderr, "kestrel hdd: put: cannot read %s: a read error part-way through\n", local.c_str());
       return 1;
     }
-    return Fail("put " + path, rc < 0 ? rc : closed);
+    const int code = rc < 0 ? rc : closed;
+    Fail("put " + path, code);
+    if (code == -IO_ENOSPC && replacing)
+      std::fprintf(stderr, "kestrel hdd: put: the old %s stays until the new one is complete, so both must fit "
+                           "(rm it first to make room)\n", path.c_str());
+    return 1;
   }
   return 0;
 }

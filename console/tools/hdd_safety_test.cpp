@@ -54,6 +54,8 @@ TEST_F(HddSafety, APutThatFillsThePartitionKeepsTheOldFile) {
   const ToolRun put = Hdd(image + " put " + folder / "new.bin" + " +APPS:/f.bin");
   EXPECT_EQ(put.code, 1);
   EXPECT_NE(put.out.find("the partition is full (-28)"), std::string::npos) << put.out;
+  EXPECT_NE(put.out.find("the old /f.bin stays until the new one is complete, so both must fit"), std::string::npos)
+      << put.out;
   EXPECT_EQ(Get("+APPS:/f.bin"), old);
   EXPECT_EQ(Hdd(image + " df +APPS").out, freeBefore);  // nothing of the new file stays
   EXPECT_EQ(List().find("kestrel-part"), std::string::npos) << List();

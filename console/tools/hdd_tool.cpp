@@ -331,12 +331,13 @@ bool TakesArguments(const std::string& command, int argc, int count) {
 }
 
 // A command that wrote succeeds only once the image has reached the host's disk.
+// What a failed command did write is flushed too.
 int Flushed(int status, bool readOnly) {
-  if (readOnly || status != 0) return status;
-  if (sceAtaFlushCache(0) == 0) return 0;
+  if (readOnly) return status;
+  if (sceAtaFlushCache(0) == 0) return status;
   std::fprintf(stderr, "kestrel hdd: the image could not be flushed to the host's disk (fdatasync failed); "
                        "the change may not have reached it\n");
-  return 1;
+  return status != 0 ? status : 1;
 }
 
 int Run(const std::string& image, const std::string& command, int argc, char** argv) {
