@@ -14,8 +14,8 @@
 #include <string>
 
 inline std::string BenchScratchFolder(const char* name) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestrel-" + name + "-XXXXXX";
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / ("kestrel-" + std::string(name) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return pattern;
