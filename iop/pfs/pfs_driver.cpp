@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kUnits = 4;
+constexpr size_t kSkippedKept = 1024;
 
 struct Mount {
   bool used = false;
@@ -288,7 +289,8 @@ int PfsDreadOp(iop_file_t* file, iox_dirent_t* entry) {
     PfsNode node;
     // An entry whose inode is damaged is not listed; its name is kept for the asking.
     if (PfsLoadNode(*volume, next.zone, next.sub, &node) != 0) {
-      mounts[file->unit].skipped.push_back(next.name);
+      std::vector<std::string>& skipped = mounts[file->unit].skipped;
+      if (skipped.size() < kSkippedKept) skipped.push_back(next.name);  // a console that never asks keeps few
       continue;
     }
     std::memset(entry, 0, sizeof *entry);
