@@ -34,6 +34,7 @@ std::recursive_mutex ataMutex;
 AtaUnit units[kUnits];
 bool driverFailing = false;
 bool hostSync = true;
+bool flushFailing = false;
 
 AtaUnit* UnitOf(int device) {
   if (device < 0 || device >= kUnits) return nullptr;
@@ -104,8 +105,8 @@ int AtaCreateImage(const std::string& path, uint64_t bytes) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return -IO_EIO;
   int rc = ftruncate(fd, static_cast<off_t>(bytes - bytes % kSector));
-  if (rc == 0) rc = fsync(fd);
-  close(fd);
+  if (rc == 0) rc = fsync(fd);  // the new image is on the host's disk when this returns
+  if (close(fd) != 0) rc = -1;
   return rc == 0 ? 0 : -IO_EIO;
 }
 
@@ -170,6 +171,7 @@ uint64_t AtaWriteCount(int device) {
 
 void AtaSetDriverFailing(bool failing) { driverFailing = failing; }
 void AtaSetHostSync(bool on) { hostSync = on; }
+void AtaSetFlushFailing(bool failing) { flushFailing = failing; }
 
 bool AtaPowerOn(const ConsoleSettings& settings, bool createMissing) {
   AtaPowerOff();
@@ -214,6 +216,7 @@ int sceAtaFlushCache(int device) {
   if (unit == nullptr || unit->fd < 0) return -IO_ENODEV;
   // After a power loss the disk answers nothing.
   if (unit->failAt != 0 && unit->writes >= unit->failAt) return -IO_EIO;
+  if (flushFailing) return -IO_EIO;
   if (!hostSync) return 0;
   return fdatasync(unit->fd) == 0 ? 0 : -IO_EIO;
 }

@@ -34,6 +34,8 @@ uint64_t AtaWriteCount(int unit);  // transfers written since the image was atta
 // Whether a cache flush also makes the host sync the image to its own disk (on by
 // default; tests that flush thousands of times turn it off).
 void AtaSetHostSync(bool on);
+// When set, every cache flush fails, as a host whose fdatasync reports an error would.
+void AtaSetFlushFailing(bool failing);
 // When set, sceAtaInit gives nothing, as an ATA driver that cannot start would.
 void AtaSetDriverFailing(bool failing);
 

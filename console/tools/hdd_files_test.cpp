@@ -9,40 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/temp_folder.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/hdd_tool_image.h"
 
 namespace {
 
-// The disk tool with both output streams in `out`.
-ToolRun Hdd(const std::string& arguments) { return RunKestrel("hdd " + arguments, true); }
-
-// The partition's start sector from the partition list.
-long StartOf(const std::string& image, const std::string& name) {
-  std::istringstream lines(Hdd(image + " ls").out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string id, type, flags, start;
-    std::getline(fields, id, '\t');
-    std::getline(fields, type, '\t');
-    std::getline(fields, flags, '\t');
-    std::getline(fields, start, '\t');
-    if (id == name) return std::stol(start);
-  }
-  return -1;
-}
-
-struct HddFiles : ::testing::Test {
-  TempFolder folder;
-  std::string image;
-  void SetUp() override {
-    image = folder / "disk.img";
-    ASSERT_EQ(Hdd(image + " create 40G").code, 0);
-    ASSERT_EQ(Hdd(image + " format").code, 0);
-    ASSERT_EQ(Hdd(image + " mkpart +APPS 128M").code, 0);
-  }
-};
+using HddFiles = HddToolImage;
 
 TEST_F(HddFiles, PutListGetMoveAndRemove) {
   std::string program(300000, '\0');
@@ -156,9 +127,9 @@ TEST_F(HddFiles, CheckReportsADamagedInode) {
 TEST(HddFilesHelp, HelpDocumentsTheFileCommands) {
   const ToolRun help = Hdd("--help");
   EXPECT_EQ(help.code, 0);
-  for (const char* word : {"ls PART:/PATH", "get [-r] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
+  for (const char* word : {"ls PART:/PATH", "get [-r] [--force] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
                            "mkdir PART:/PATH", "rm [-r] PART:/PATH", "rmdir PART:/PATH", "mv PART:/A PART:/B",
-                           "df PART", "check PART", "mkfs PART"})
+                           "df PART", "check PART", "mkfs [--force] PART"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 

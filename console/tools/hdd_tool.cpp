@@ -43,8 +43,9 @@ const char kUsage[] =
     "  create SIZE        create IMAGE as an unformatted sparse file of SIZE bytes\n"
     "                     (a size without a suffix is in bytes); nothing is left\n"
     "                     behind when it fails\n"
-    "  format             write a new partition table (__mbr, __net, __system,\n"
-    "                     __sysconf, __common); every partition is lost\n"
+    "  format [--force]   write a new partition table (__mbr, __net, __system,\n"
+    "                     __sysconf, __common); every partition is lost, so a\n"
+    "                     formatted disk is only formatted again with --force\n"
     "  info               total sectors, maximum partition size, format version, status\n"
     "                     (0 ready, 1 not formatted or not clean, 2 locked, 3 no disk)\n"
     "  ls                 one partition per line, tab-separated: name, type (0xNNNN),\n"
@@ -234,13 +235,28 @@ int Expand(const char* name, const char* size) {
   return grown < 0 ? Fail("expand: file system", grown) : 0;
 }
 
+int RunDiskCommand(const std::string& image, const std::string& command, int argc, char** argv);
+
+// Whether the command was given `count` arguments; a message when not.
+bool TakesArguments(const std::string& command, int argc, int count) {
+  if (argc == count) return true;
+  std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count, count == 1 ? "" : "s",
+               kTryHelp);
+  return false;
+}
+
+// A command that wrote succeeds only once the image has reached the host's disk.
+// What a failed command did write is flushed too.
+int Flushed(int status, bool readOnly) {
+  if (readOnly) return status;
+  if (sceAtaFlushCache(0) == 0) return status;
+  std::fprintf(stderr, "kestrel hdd: the image could not be flushed to the host's disk (fdatasync failed); "
+                       "the change may not have reached it\n");
+  return status != 0 ? status : 1;
+}
+
 int Run(const std::string& image, const std::string& command, int argc, char** argv, bool shared) {
-  auto need = [&](int count) {
-    if (argc == count) return true;
-    std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count,
-                 count == 1 ? "" : "s", kTryHelp);
-    return false;
-  };
+  auto need = [&](int count) { return TakesArguments(command, argc, count); };
   if (command == "create") {
     if (!need(1)) return 2;
     const unsigned long long bytes = ParseBytes(argv[0]);
@@ -297,8 +313,9 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   // The tool's header cache holds the whole table (the console's own start-up keeps 20
   // buffers), so a change does not reread every header of a large disk.
   const std::string buffers = std::to_string(kApaMaxCacheBuffers);
-  if (StartModule("atad_driver", {}) != 0 ||
-      StartModule("hdd_driver", {"-o", "4", "-n", buffers.c_str()}) != 0) {
+  std::vector<std::string> driverArgs = {"-o", "4", "-n", buffers};
+  if (readOnly) driverArgs.push_back("-r");  // a pending journal is replayed in memory only
+  if (StartModule("atad_driver", {}) != 0 || StartModule("hdd_driver", driverArgs) != 0) {
     // An image too short for the journal header leaves the driver nothing to start on.
     struct stat info {};
     const unsigned long long needed = (kApaJournalSector + 1) * 512ull;
@@ -309,11 +326,27 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
       std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
+  if (ApaOverlayHeld(0))
+    std::fprintf(stderr, "kestrel hdd: note: a change to the partition table was interrupted; it is shown "
+                         "completed here, and the next command that writes to %s completes it on the disk\n",
+                 image.c_str());
   PfsFollowPartitions();  // a format makes file systems on the system partitions
-  if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
-  if (IsHddGamesCommand(command)) return RunHddGamesCommand(command, argc, argv);
+  if (IsHddFilesCommand(command, argc, argv)) return Flushed(RunHddFilesCommand(command, argc, argv), readOnly);
+  if (IsHddGamesCommand(command)) return Flushed(RunHddGamesCommand(command, argc, argv), readOnly);
+  return Flushed(RunDiskCommand(image, command, argc, argv), readOnly);
+}
+
+// The disk commands that need the partition driver.
+int RunDiskCommand(const std::string& image, const std::string& command, int argc, char** argv) {
+  auto need = [&](int count) { return TakesArguments(command, argc, count); };
   if (command == "format") {
-    if (!need(0)) return 2;
+    const bool force = argc == 1 && std::strcmp(argv[0], "--force") == 0;
+    if (!force && !need(0)) return 2;
+    if (!force && Devctl(kApaDevctlStatus) == kApaStatusReady) {
+      std::fprintf(stderr, "kestrel hdd: format: %s already holds a formatted disk; formatting loses every "
+                           "partition on it (add --force to format anyway)\n", image.c_str());
+      return 1;
+    }
     if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
       std::fprintf(stderr, "kestrel hdd: format: the disk is too small for the system partitions "
                            "(they need %u sectors, %s)\n", kFormatSectors, SizeInUnits(kFormatSectors).c_str());
