@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "console/devices/host_folder_device.h"
 #include "console/iop/iop_model.h"
 #include "iop/cardimg/cardimg.h"
@@ -95,9 +96,8 @@ double PlainList(const std::string& folder) {
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/kestrel-card-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) Die("no temporary folder");
-  const std::string folder = pattern;
+  const std::string folder = BenchScratchFolder("card-bench");
+  if (folder.empty()) Die("no temporary folder");
   HostFolderDevice device;
   device.name = "bench";
   device.unitFolders = {folder};

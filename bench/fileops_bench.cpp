@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "console/console_model.h"
 #include "console/devices/gs_standin.h"
 #include "console/iop/iop_model.h"
@@ -113,9 +114,8 @@ void Report(const char* what, const std::vector<double>& paste, const std::vecto
 }  // namespace
 
 int main() {
-  char folder[] = "/tmp/kestrel-fileops-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) Die("no temporary folder");
-  const std::string root = folder;
+  const std::string root = BenchScratchFolder("fileops-bench");
+  if (root.empty()) Die("no temporary folder");
   ConsoleSettings settings;
   settings.folder = root + "/console";
   if (LoadConsoleSettings(settings) < 0 || ConsolePowerOn(settings) < 0) Die("the console does not start");
@@ -144,6 +144,8 @@ int main() {
   const int fd = fileXioOpen("hdd0:+BENCH,128M", FIO_O_RDWR | FIO_O_CREAT);
   if (fd < 0) Die("no partition");
   fileXioClose(fd);
+  // A new partition holds no file system until it is given one, as the disk manager does.
+  if (fileXioFormat("pfs:", "hdd0:+BENCH", nullptr, 0) < 0) Die("the partition cannot be given a file system");
   const int slot = MountPartition("hdd0:+BENCH");
   if (slot < 0) Die("the partition does not mount");
   char image[32];

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "console/console_model.h"
 #include "main/config/ip_config.h"
 #include "main/startup/modules.h"
@@ -115,8 +116,7 @@ void StartConsole(const std::string& folder, const std::string& network) {
 }
 
 void Run(const std::string& network) {
-  char pattern[] = "/tmp/kestrel-ftp-bench-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
+  const std::string folder = BenchScratchFolder("ftp-bench");
   StartConsole(folder, network);
   MakeFile(folder + "/console/mass/BIG.BIN");
   const std::string local = folder + "/BIG.BIN";

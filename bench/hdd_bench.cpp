@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "console/devices/ata_disk.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/iomanx.h"
@@ -58,8 +59,8 @@ void ReportCreateCosts(const std::string& folder) {
 
 int main(int argc, char** argv) {
   const bool hostSync = !(argc > 1 && std::string(argv[1]) == "--no-sync");
-  char folder[] = "/tmp/kestrel-hdd-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return 1;
+  const std::string folder = BenchScratchFolder("hdd-bench");
+  if (folder.empty()) return 1;
   const std::string image = std::string(folder) + "/hdd.img";
   AtaSetHostSync(hostSync);
   if (AtaCreateImage(image, 40ull * 1000 * 1000 * 1000) != 0 || AtaAttachImage(0, image) != 0) return 1;

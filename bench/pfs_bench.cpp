@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "console/devices/ata_disk.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/pfs/pfs_driver.h"
@@ -145,8 +146,8 @@ SmallTimes HostSmall(const std::string& folder) {
 }  // namespace
 
 int main() {
-  char folder[] = "/tmp/kestrel-pfs-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return 1;
+  const std::string folder = BenchScratchFolder("pfs-bench");
+  if (folder.empty()) return 1;
   const std::string image = std::string(folder) + "/hdd.img";
   AtaSetHostSync(false);
   if (AtaCreateImage(image, 40ull * 1000 * 1000 * 1000) != 0 || AtaAttachImage(0, image) != 0) return 1;

@@ -1,6 +1,7 @@
 #include "console/console_model.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,26 +34,33 @@ std::string Trim(const std::string& text) {
   return text.substr(start, end - start);
 }
 
-// "40G", "512M", "1000000" -> bytes; 0 when the text is no size.
+// "40G", "512M", "1000000" -> bytes, in binary units as the disk tool reads sizes (40G
+// is 40 GiB); 0 when the text is no size or one too large to hold.
 unsigned long long ParseSize(const std::string& text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
   char* end = nullptr;
+  errno = 0;
   const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
-  if (end == text.c_str()) return 0;
+  if (errno != 0) return 0;
+  int shift = 0;
   switch (*end) {
-    case 'K': case 'k': return number * 1000ULL;
-    case 'M': case 'm': return number * 1000ULL * 1000;
-    case 'G': case 'g': return number * 1000ULL * 1000 * 1000;
-    case 'T': case 't': return number * 1000ULL * 1000 * 1000 * 1000;
+    case 'K': case 'k': shift = 10; break;
+    case 'M': case 'm': shift = 20; break;
+    case 'G': case 'g': shift = 30; break;
+    case 'T': case 't': shift = 40; break;
     case '\0': return number;
     default: return 0;
   }
+  if (end[1] != '\0' || number > (~0ULL >> shift)) return 0;
+  return number << shift;
 }
 
 const char kDefaultIni[] =
     "# kestrel console model\n"
     "# region: J (Japan), A (America), E (Europe, PAL), H (Asia), C (China)\n"
     "region = A\n"
-    "# hard-disk image (empty: no disk) and the size of a newly created one\n"
+    "# hard-disk image (empty: no disk; hdd.img is made when missing) and the size of a\n"
+    "# newly made one (K, M, G, T: powers of 1024, so 40G is 40 GiB)\n"
     "hdd_image = hdd.img\n"
     "hdd_size = 40G\n"
     "# disc in the drive (a missing file: no disc) and its type (auto: from its content)\n"
@@ -160,6 +168,20 @@ void StartBootModule(const char* name) {
   SifExecModuleBuffer(image.data(), static_cast<unsigned>(image.size()), 0, nullptr, &result);
 }
 
+// At a start, an image console.ini names that is not there is said, as a bad value is:
+// the console goes on without a disk, or with an empty drive. The default disc.iso is
+// left unsaid: its absence is the usual "no disc".
+void ReportMissingNamedImages(const ConsoleSettings& settings, bool discThere) {
+  const std::string disk = ConsoleFolderPath(settings.hddImage);
+  struct stat info;
+  if (!settings.hddImage.empty() && stat(disk.c_str(), &info) != 0)
+    std::fprintf(stderr, "kestrel: hdd_image %s in console.ini: %s is not there; the console has no disk\n",
+                 settings.hddImage.c_str(), disk.c_str());
+  if (!settings.discImage.empty() && !discThere && settings.discImage != ConsoleSettings{}.discImage)
+    std::fprintf(stderr, "kestrel: disc_image %s in console.ini: %s is not there; the drive is empty\n",
+                 settings.discImage.c_str(), ConsoleFolderPath(settings.discImage).c_str());
+}
+
 }  // namespace
 
 std::string ConsoleFolderPath(const std::string& relative) {
@@ -170,25 +192,43 @@ std::string ConsoleFolderPath(const std::string& relative) {
 
 const ConsoleSettings& CurrentConsoleSettings() { return current; }
 
-// A folder without console.ini is new: it gets the model's defaults (the settings file,
-// the USB and host folders, two formatted memory cards and an empty disk).
-int LoadConsoleSettings(ConsoleSettings& settings) {
+int ReadConsoleSettings(ConsoleSettings& settings) {
+  return ReadIni(settings.folder + "/console.ini", settings) == 0 ? 0 : 1;
+}
+
+// The folder, the USB and host folders and console.ini are made only when missing; a
+// new console.ini is written beside and renamed into place, so it is whole or absent.
+int PrepareConsoleFolder(const ConsoleSettings& settings) {
   if (!FolderExists(settings.folder) && mkdir(settings.folder.c_str(), 0777) != 0) {
     std::fprintf(stderr, "kestrel: cannot create the console folder %s: %s\n",
                  settings.folder.c_str(), std::strerror(errno));
     return -1;
   }
-  const std::string ini = settings.folder + "/console.ini";
-  if (ReadIni(ini, settings) == 0) return 0;
-  settings.freshFolder = true;
-  for (const char* sub : {"mass", "host"}) mkdir((settings.folder + "/" + sub).c_str(), 0777);
-  if (std::FILE* file = std::fopen(ini.c_str(), "w")) {
-    std::fputs(kDefaultIni, file);
-    std::fclose(file);
-  } else {
-    std::fprintf(stderr, "kestrel: cannot write %s: %s\n", ini.c_str(), std::strerror(errno));
+  for (const char* sub : {"mass", "host"}) {
+    const std::string path = settings.folder + "/" + sub;
+    if (!FolderExists(path) && mkdir(path.c_str(), 0777) != 0)
+      std::fprintf(stderr, "kestrel: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
   }
-  return 1;
+  const std::string ini = settings.folder + "/console.ini";
+  struct stat info;
+  if (stat(ini.c_str(), &info) == 0) return 0;
+  const std::string partial = ini + ".new";
+  std::FILE* file = std::fopen(partial.c_str(), "w");
+  bool written = file != nullptr && std::fputs(kDefaultIni, file) >= 0;
+  if (file != nullptr) written = std::fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
+  if (file != nullptr) written = std::fclose(file) == 0 && written;
+  if (!written || std::rename(partial.c_str(), ini.c_str()) != 0) {
+    std::fprintf(stderr, "kestrel: cannot write %s: %s\n", ini.c_str(), std::strerror(errno));
+    std::remove(partial.c_str());
+  }
+  return 0;
+}
+
+int LoadConsoleSettings(ConsoleSettings& settings) {
+  const int fresh = ReadConsoleSettings(settings);
+  if (PrepareConsoleFolder(settings) < 0) return -1;
+  if (fresh == 1) settings.createMissingImages = true;
+  return fresh;
 }
 
 int ConsolePowerOn(const ConsoleSettings& settings) {
@@ -205,8 +245,15 @@ int ConsolePowerOn(const ConsoleSettings& settings) {
   // modules always; the USB drivers after a boot from USB storage; the network modules
   // after a boot from a network host.
   for (const char* name : {"sio2man", "mcman", "mcserv", "padman"}) StartBootModule(name);
-  McServicePowerOn(settings, settings.freshFolder);
-  AtaPowerOn(settings, settings.freshFolder);
+  std::vector<std::string> made;
+  McServicePowerOn(settings, settings.createMissingImages, &made);
+  if (AtaPowerOn(settings, settings.createMissingImages)) made.push_back(settings.hddImage);
+  if (!made.empty()) {
+    std::string names;
+    for (const std::string& name : made) names += (names.empty() ? "" : ", ") + name;
+    std::printf("kestrel: made the missing console images in %s: %s\n", settings.folder.c_str(), names.c_str());
+  }
+  if (settings.createMissingImages) ReportMissingNamedImages(settings, discThere);
   const std::string& boot = settings.bootPath;
   if (boot.rfind("mass", 0) == 0) {
     for (const char* name : {"USB_driver", "usbhdfsd"}) StartBootModule(name);

@@ -14,7 +14,7 @@ struct ConsoleSettings {
   std::vector<std::string> arguments;  // argv 1 to 7
   char region = 'A';                   // ROMVER region letter: J, A, E, H, C
   std::string hddImage = "hdd.img";    // relative to the folder; empty: no disk
-  unsigned long long hddSizeBytes = 40ULL * 1000 * 1000 * 1000;  // for a new image
+  unsigned long long hddSizeBytes = 40ULL << 30;  // for a new image (40 GiB)
   std::string discImage = "disc.iso";  // relative to the folder; missing: no disc
   std::string discType = "auto";       // auto, or a type the disc stand-in knows
   std::string externalRunner;          // command handed a started program's host file
@@ -29,20 +29,33 @@ struct ConsoleSettings {
   std::string ftpPassword = "tw5hol";
   int ftpIdleTimeout = 300;    // seconds an idle FTP connection is kept
   bool virtualClock = false;           // the headless runner drives the clock
-  bool freshFolder = false;            // the folder was just created: give it its defaults
+  // Power-on makes the default images that are missing (mc0.ps2, mc1.ps2, and hdd.img
+  // when hdd_image names it); otherwise a missing image is an empty slot or no disk.
+  bool createMissingImages = false;
 };
 
 // A host path inside the console folder.
 std::string ConsoleFolderPath(const std::string& relative);
 const ConsoleSettings& CurrentConsoleSettings();
 
-// Reads console.ini (creating the folder and its defaults when missing) into settings,
-// keeping values already set by the command line where `overrides` says so.
+// The hard-disk image name a new console.ini gives; only an image of this name is made
+// when missing, so that a mistyped hdd_image is reported instead of becoming a new disk.
+constexpr const char* kDefaultHddImage = "hdd.img";
+
+// Reads console.ini of the folder into settings, reporting bad lines; writes nothing.
+// 0, or 1 when the folder has no console.ini yet.
+int ReadConsoleSettings(ConsoleSettings& settings);
+// Gives the console folder what it lacks: the folder itself, console.ini with the
+// defaults, mass/ and host/. 0, or -1 (said on stderr) when the folder cannot be made.
+int PrepareConsoleFolder(const ConsoleSettings& settings);
+// Read, then prepare; a folder that had no console.ini gets its default images at the
+// next power-on. Tests and benchmarks build their console folders with it.
 int LoadConsoleSettings(ConsoleSettings& settings);
 
 // Brings the console up as it is when a program starts: ROM device, memory cards in their
 // slots, the disk attached, and the modules the booting environment left resident
-// (chosen from the boot path). ConsolePowerOff undoes all of it; tests call both.
+// (chosen from the boot path). Images made because they were missing are named in one
+// line on stdout. ConsolePowerOff undoes all of it; tests call both.
 int ConsolePowerOn(const ConsoleSettings& settings);
 void ConsolePowerOff();
 

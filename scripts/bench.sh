@@ -11,3 +11,7 @@ for bench in build/bench/*_bench; do
   echo "== $(basename "$bench")"
   "$bench" "$@"
 done
+for script in bench/*_bench.sh; do
+  echo "== $(basename "$script")"
+  "$script" build/bench/kestrel
+done

@@ -34,6 +34,7 @@ std::recursive_mutex ataMutex;
 AtaUnit units[kUnits];
 bool driverFailing = false;
 bool hostSync = true;
+bool flushFailing = false;
 
 AtaUnit* UnitOf(int device) {
   if (device < 0 || device >= kUnits) return nullptr;
@@ -103,8 +104,9 @@ std::string ImagePathFor(const ConsoleSettings& settings) {
 int AtaCreateImage(const std::string& path, uint64_t bytes) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return -IO_EIO;
-  const int rc = ftruncate(fd, static_cast<off_t>(bytes - bytes % kSector));
-  close(fd);
+  int rc = ftruncate(fd, static_cast<off_t>(bytes - bytes % kSector));
+  if (rc == 0) rc = fsync(fd);  // the new image is on the host's disk when this returns
+  if (close(fd) != 0) rc = -1;
   return rc == 0 ? 0 : -IO_EIO;
 }
 
@@ -169,16 +171,24 @@ uint64_t AtaWriteCount(int device) {
 
 void AtaSetDriverFailing(bool failing) { driverFailing = failing; }
 void AtaSetHostSync(bool on) { hostSync = on; }
+void AtaSetFlushFailing(bool failing) { flushFailing = failing; }
 
-void AtaPowerOn(const ConsoleSettings& settings, bool freshFolder) {
+bool AtaPowerOn(const ConsoleSettings& settings, bool createMissing) {
   AtaPowerOff();
   const std::string path = ImagePathFor(settings);
-  if (path.empty()) return;
-  if (freshFolder && access(path.c_str(), F_OK) != 0) {
-    if (AtaCreateImage(path, settings.hddSizeBytes) != 0) return;
+  if (path.empty()) return false;
+  bool made = false;
+  if (createMissing && settings.hddImage == kDefaultHddImage && access(path.c_str(), F_OK) != 0) {
+    const std::string partial = path + ".new";
+    made = AtaCreateImage(partial, settings.hddSizeBytes) == 0 && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!made) {
+      std::remove(partial.c_str());
+      std::fprintf(stderr, "kestrel: cannot create the disk image %s\n", path.c_str());
+    }
   }
   if (AtaAttachImage(0, path) == -IO_EBUSY)
     std::fprintf(stderr, "kestrel: %s; the hard disk stays unconnected\n", ImageInUseMessage(path).c_str());
+  return made;
 }
 
 void AtaPowerOff() {
@@ -206,6 +216,7 @@ int sceAtaFlushCache(int device) {
   if (unit == nullptr || unit->fd < 0) return -IO_ENODEV;
   // After a power loss the disk answers nothing.
   if (unit->failAt != 0 && unit->writes >= unit->failAt) return -IO_EIO;
+  if (flushFailing) return -IO_EIO;
   if (!hostSync) return 0;
   return fdatasync(unit->fd) == 0 ? 0 : -IO_EIO;
 }

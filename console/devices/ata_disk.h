@@ -9,10 +9,10 @@
 
 #include "console/console_model.h"
 
-// Attaches the console folder's disk image to unit 0. A fresh console folder gets an
-// unformatted sparse image of settings.hddSizeBytes first; otherwise a missing image
-// leaves the unit empty.
-void AtaPowerOn(const ConsoleSettings& settings, bool freshFolder);
+// Attaches the console folder's disk image to unit 0. With createMissing a missing image
+// of the default name is made first, unformatted and sparse, of settings.hddSizeBytes
+// (true then); otherwise a missing image leaves the unit empty.
+bool AtaPowerOn(const ConsoleSettings& settings, bool createMissing);
 void AtaPowerOff();  // detaches every unit
 
 // Creates (or truncates to) a sparse image of the given size; 0 or a negative code.
@@ -34,6 +34,8 @@ uint64_t AtaWriteCount(int unit);  // transfers written since the image was atta
 // Whether a cache flush also makes the host sync the image to its own disk (on by
 // default; tests that flush thousands of times turn it off).
 void AtaSetHostSync(bool on);
+// When set, every cache flush fails, as a host whose fdatasync reports an error would.
+void AtaSetFlushFailing(bool failing);
 // When set, sceAtaInit gives nothing, as an ATA driver that cannot start would.
 void AtaSetDriverFailing(bool failing);
 

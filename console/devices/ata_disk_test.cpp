@@ -19,7 +19,7 @@ TEST(AtaDisk, FreshConsoleFolderGetsASparseUnformattedDisk) {
   EXPECT_FALSE(sceAtaInit(0)->exists);
   AtaPowerOn(settings, true);
   ASSERT_TRUE(sceAtaInit(0)->exists);
-  EXPECT_EQ(sceAtaInit(0)->total_sectors, 78125000u);
+  EXPECT_EQ(sceAtaInit(0)->total_sectors, 83886080u);  // 40 GiB
   EXPECT_FALSE(sceAtaInit(1)->exists);
   struct stat info;
   ASSERT_EQ(stat((folder / "hdd.img").c_str(), &info), 0);
@@ -28,7 +28,7 @@ TEST(AtaDisk, FreshConsoleFolderGetsASparseUnformattedDisk) {
   std::memset(sector, 0xFF, sizeof sector);
   EXPECT_EQ(sceAtaDmaTransfer(0, sector, 1000, 1, ATA_DIR_READ), 0);
   EXPECT_EQ(sector[0], 0);
-  EXPECT_NE(sceAtaDmaTransfer(0, sector, 78125000 - 1, 2, ATA_DIR_READ), 0);  // past the end
+  EXPECT_NE(sceAtaDmaTransfer(0, sector, 83886080 - 1, 2, ATA_DIR_READ), 0);  // past the end
   settings.hddImage.clear();
   AtaPowerOn(settings, true);
   EXPECT_FALSE(sceAtaInit(0)->exists);

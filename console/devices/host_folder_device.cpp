@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "console/clock.h"
+#include "console/devices/card_journal.h"
 #include "console/devices/host_errors.h"
 #include "console/devices/image_lock.h"
 #include "console/iop/iomanager.h"
@@ -321,12 +322,16 @@ int HostRename(iop_file_t* file, const char* oldName, const char* newName) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : ConsoleErrorFromErrno(errno);
 }
 
-// The card-image device's lock request on the file it mounts.
+// The card-image device's lock request on the file it mounts; a writer also finds the
+// image whole.
 int HostIoctl2(iop_file_t* file, int cmd, void* arg, unsigned int length, void*, unsigned int) {
   if (cmd != kImageLockRequest || arg == nullptr || length < sizeof(int)) return -IO_EINVAL;
   int exclusive = 0;
   std::memcpy(&exclusive, arg, sizeof exclusive);
-  return TakeImageLock(HostFd(file), exclusive ? ImageLockKind::kExclusive : ImageLockKind::kShared);
+  const int rc = TakeImageLock(HostFd(file), exclusive ? ImageLockKind::kExclusive : ImageLockKind::kShared);
+  // A card-tool change interrupted earlier is rolled back before the card is used.
+  if (rc == 0 && exclusive) RecoverCardJournal(HostFd(file), static_cast<OpenEntry*>(file->privdata)->path);
+  return rc;
 }
 
 // Makes what was written to a file reach the host's disk.

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "console/devices/card_journal.h"
 #include "console/devices/image_lock.h"
 #include "console/iop/iop_lock.h"
 #include "iop/cardimg/card_ops.h"
@@ -81,6 +82,8 @@ void Insert(McSlot& slot, const std::string& path) {
     close(fd);
     return;
   }
+  // A card-tool change interrupted earlier is rolled back before the card is used.
+  if (writable) RecoverCardJournal(fd, path);
   struct stat info;
   auto* card = new (std::nothrow) CardImage;
   if (card == nullptr || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -126,6 +129,7 @@ int McCreateFormattedImage(const char* hostPath, unsigned bytes, const char* fol
   if (rc == 0) rc = CardFormat(card);
   if (rc == 0 && folder != nullptr && folder[0] != '\0') rc = CardMkdir(card, folder);
   delete card;
+  if (rc == 0 && fsync(fd) != 0) rc = -IO_EIO;
   close(fd);
   return rc < 0 ? rc : 0;
 }
@@ -142,14 +146,24 @@ std::string BootFolderOnCard(const std::string& bootPath, int port) {
   return slash == std::string::npos ? std::string() : rest.substr(0, slash);
 }
 
-void McServicePowerOn(const ConsoleSettings& settings, bool freshFolder) {
+void McServicePowerOn(const ConsoleSettings& settings, bool createMissing, std::vector<std::string>* made) {
   IopLockGuard lock;
   for (int port = 0; port < 2; ++port) {
-    const std::string path = ConsoleFolderPath("mc" + std::to_string(port) + ".ps2");
-    const std::string bootFolder = BootFolderOnCard(settings.bootPath, port);
-    if (freshFolder && !FileExists(path) &&
-        McCreateFormattedImage(path.c_str(), kNewCardBytes, bootFolder.c_str()) < 0)
-      std::fprintf(stderr, "kestrel: cannot create the memory-card image %s\n", path.c_str());
+    const std::string name = "mc" + std::to_string(port) + ".ps2";
+    const std::string path = ConsoleFolderPath(name);
+    if (createMissing && !FileExists(path)) {
+      // Made beside and renamed into place, so that a start stopped half-way leaves no
+      // half-formatted card behind.
+      const std::string partial = path + ".new";
+      const std::string bootFolder = BootFolderOnCard(settings.bootPath, port);
+      if (McCreateFormattedImage(partial.c_str(), kNewCardBytes, bootFolder.c_str()) < 0 ||
+          std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        std::fprintf(stderr, "kestrel: cannot create the memory-card image %s\n", path.c_str());
+      } else if (made != nullptr) {
+        made->push_back(name);
+      }
+    }
     Insert(slots[port], path);
   }
 }

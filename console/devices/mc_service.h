@@ -5,12 +5,17 @@
 // memory-card library (usable once "mcserv" is resident).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/console_model.h"
 #include "iop/cardimg/card_image.h"
 
-// Puts the cards into their slots. On a fresh console folder a missing image is created
-// as a formatted 8 MiB card with spare areas; otherwise a missing image is an empty slot.
-void McServicePowerOn(const ConsoleSettings& settings, bool freshFolder);
+// Puts the cards into their slots. With createMissing a missing image is created as a
+// formatted 8 MiB card with spare areas (its name added to `made`); otherwise a missing
+// image is an empty slot.
+void McServicePowerOn(const ConsoleSettings& settings, bool createMissing,
+                      std::vector<std::string>* made = nullptr);
 // Takes the cards out (closing their images).
 void McServicePowerOff();
 

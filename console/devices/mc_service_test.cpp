@@ -28,7 +28,7 @@ struct McServiceTest : ::testing::Test {
   ConsoleSettings settings;
   void PowerOn(bool fresh) {
     settings.folder = temp.path;
-    settings.freshFolder = fresh;
+    settings.createMissingImages = fresh;
     ASSERT_EQ(ConsolePowerOn(settings), 0);
     ASSERT_EQ(mcInit(MC_TYPE_MC), 0);
   }

@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "console/console_model.h"
+#include "console/devices/ftp_reach.h"
 #include "console/devices/netif_slirp.h"
 #include "console/devices/netif_tap.h"
 #include "console/iop/standin_modules.h"
@@ -92,6 +93,7 @@ void BringInterfaceDown() {
   UNLOCK_TCPIP_CORE();
   if (activeLink == LinkKind::Tap) TapLinkStop();
   if (activeLink == LinkKind::Slirp) SlirpLinkStop();
+  ForgetFtpReach();
   activeLink = LinkKind::None;
   adapterUp = false;
 }
@@ -112,6 +114,7 @@ bool BringInterfaceUp(const NetLinkConfig& config) {
   UNLOCK_TCPIP_CORE();
   const bool linked = kind == LinkKind::Tap ? TapLinkStart(&adapter, settings.tapName)
                                             : SlirpLinkStart(&adapter, config, ForwardsFor(settings));
+  if (kind == LinkKind::Slirp) NoteFtpReach(settings, linked, linked ? SlirpFailedForwards() : std::vector<int>{});
   activeLink = linked ? kind : LinkKind::None;
   adapterUp = true;
   if (linked) {

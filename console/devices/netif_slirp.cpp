@@ -167,6 +167,8 @@ void IgnoreBrokenPipes() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+std::vector<int> failedForwards;  // host ports the last start could not forward
+
 }  // namespace
 
 bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
@@ -192,11 +194,13 @@ bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
     return false;
   }
   const in_addr loopback = Address(htonl(INADDR_LOOPBACK));
+  // A host port another program holds cannot be forwarded; the caller says what that
+  // means for the server behind it.
+  failedForwards.clear();
   for (const SlirpForward& forward : forwards)
     if (slirp_add_hostfwd(slirp, 0, loopback, forward.hostPort, Address(config.address),
                           forward.guestPort) < 0)
-      std::fprintf(stderr, "kestrel: cannot forward 127.0.0.1:%d to the console (port in use?)\n",
-                   forward.hostPort);
+      failedForwards.push_back(forward.hostPort);
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     slirp_cleanup(slirp);
     slirp = nullptr;
@@ -205,6 +209,11 @@ bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
   stopping.store(false);
   loop = std::thread(Loop);
   return true;
+}
+
+std::vector<int> SlirpFailedForwards() {
+  std::lock_guard<std::mutex> guard(slirpLock);
+  return failedForwards;
 }
 
 void SlirpLinkStop() {

@@ -17,4 +17,6 @@ struct SlirpForward {
 bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
                     const std::vector<SlirpForward>& forwards);
 void SlirpLinkStop();
+// The host ports of the last start's forwards that could not be forwarded (in use).
+std::vector<int> SlirpFailedForwards();
 signed char SlirpLinkOutput(netif* interface, pbuf* frame);

@@ -16,6 +16,18 @@
 namespace {
 
 EeProgramStart lastStart;
+std::vector<std::string> loaderArguments;  // what the loader was last started with
+
+// The loader's request "pfs0:/DIR/X.ELF" with partition "hdd0:+APPS" names the program
+// hdd0:/+APPS/DIR/X.ELF, the path the user chose; "" for programs not on a partition.
+std::string PartitionProgramPath(const std::vector<std::string>& loader) {
+  if (loader.size() < 2 || loader[0].rfind("pfs0:", 0) != 0 || loader[1].rfind("hdd0:", 0) != 0) return {};
+  std::string partition = loader[1].substr(5);
+  while (!partition.empty() && partition[0] == '/') partition.erase(0, 1);
+  std::string inner = loader[0].substr(5);
+  while (!inner.empty() && inner[0] == '/') inner.erase(0, 1);
+  return partition.empty() ? std::string() : "hdd0:/" + partition + "/" + inner;
+}
 
 std::vector<std::string> CopyArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
@@ -68,8 +80,13 @@ void ClearProgramStart() { lastStart = EeProgramStart{}; }
 std::string DescribeProgramStart(const EeProgramStart& start) {
   char line[1200];
   std::string text;
-  std::snprintf(line, sizeof line, "%s started: %s\n", start.romProgram ? "ROM program" : "Program",
-                start.path.c_str());
+  if (start.chosenPath.empty()) {
+    std::snprintf(line, sizeof line, "%s started: %s\n", start.romProgram ? "ROM program" : "Program",
+                  start.path.c_str());
+  } else {
+    std::snprintf(line, sizeof line, "Program started: %s (as %s, its partition folder seen through host:)\n",
+                  start.chosenPath.c_str(), start.path.c_str());
+  }
   text += line;
   if (!start.romProgram) {
     std::snprintf(line, sizeof line, "  entry point 0x%08" PRIX32 ", global pointer 0x%08" PRIX32 "\n",
@@ -110,6 +127,7 @@ int ExecPS2(void* entry, void* gp, int argc, char** argv) {
   // The arguments are copied first: the started program replaces the caller's memory.
   std::vector<std::string> arguments = CopyArguments(argc, argv);
   if (LoaderCodeAt(address)) {
+    loaderArguments = arguments;
     std::vector<char*> loaderArgv;
     for (std::string& a : arguments) loaderArgv.push_back(a.data());
     loaderArgv.push_back(nullptr);
@@ -121,6 +139,8 @@ int ExecPS2(void* entry, void* gp, int argc, char** argv) {
   start.entry = address;
   start.globalPointer = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gp));
   start.arguments = arguments;
+  if (start.path.rfind("host:", 0) == 0) start.chosenPath = PartitionProgramPath(loaderArguments);
+  loaderArguments.clear();
   DescribeSegments(start);
   EndRun(start);
 }

@@ -26,6 +26,9 @@ struct EeLoadedSegment {
 
 struct EeProgramStart {
   std::string path;  // argument 0 of the started program, or the ROM program's path
+  // The path the program was chosen by, when argument 0 differs from it: a program on a
+  // hard-disk partition is started as host:NAME through the host redirection.
+  std::string chosenPath;
   uint32_t entry = 0;
   uint32_t globalPointer = 0;
   std::vector<std::string> arguments;

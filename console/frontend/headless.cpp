@@ -7,6 +7,7 @@
 
 #include "console/clock.h"
 #include "console/devices/disc_standin.h"
+#include "console/frontend/end_request.h"
 #include "console/frontend/program_run.h"
 #include "console/devices/gs_standin.h"
 #include "console/devices/kbd_standin.h"
@@ -84,8 +85,8 @@ struct Runner {
 Runner runner;
 
 [[noreturn]] void Fail(const ScriptCommand& command, const std::string& message) {
+  // Said once, by whoever reports how the run ended.
   const std::string report = runner.name + ":" + std::to_string(command.line) + ": " + message;
-  std::fprintf(stderr, "kestrel: %s\n", report.c_str());
   runner.active = false;
   runner.inStep = false;
   throw ProgramEnded(ProgramEnded::Reason::ScriptEnded, report, 1);
@@ -143,6 +144,9 @@ bool RunCommands() {
           DiscSwap(image);
         }
         break;
+      case ScriptCommand::Kind::Quit:
+        RequestEndOfRun("the run was ended (quit)");
+        break;
     }
   }
   return false;
@@ -151,6 +155,7 @@ bool RunCommands() {
 // One pass of the program has run: time moves on, then the script goes on.
 void Step() {
   if (!runner.active || runner.inStep) return;
+  EndRunWhenRequested();
   runner.inStep = true;
   runner.port0Reads = 0;
   if (runner.releaseAfterPass != 0) {
@@ -260,6 +265,9 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptCommand>* comma
       c.kind = ScriptCommand::Kind::Disc;
       if (rest.empty()) problem = "disc needs an image path or eject";
       c.text = rest == "eject" ? "" : rest;
+    } else if (verb == "quit") {
+      c.kind = ScriptCommand::Kind::Quit;
+      if (!rest.empty()) problem = "quit takes no argument";
     } else {
       problem = "unknown command " + verb;
     }
@@ -274,6 +282,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptCommand>* comma
 
 void StartScript(const std::vector<ScriptCommand>& commands, const std::string& scriptName) {
   runner = Runner{};
+  ForgetEndRequest();
   runner.commands = commands;
   runner.name = scriptName;
   runner.active = true;
@@ -315,6 +324,7 @@ int RunHeadless(ConsoleSettings& settings, const std::string& scriptPath) {
       }
     } catch (const ProgramEnded& ended) {
       code = ended.exitCode;
+      if (code != 0) std::fprintf(stderr, "kestrel: %s\n", ended.what());
     }
   }
   StopScript();

@@ -14,6 +14,8 @@
 //   log FILE           the last presented frame's draw log
 //   disc PATH          puts the ISO image PATH into the disc drive (relative paths: the
 //                      working directory, else the console folder); disc eject empties it
+//   quit               ends the run as Ctrl+Q does in the window (the text editor asks
+//                      first when it holds unsaved text)
 #pragma once
 
 #include <string>
@@ -22,7 +24,7 @@
 #include "console/console_model.h"
 
 struct ScriptCommand {
-  enum class Kind { Wait, Press, Release, Tap, Stick, Key, Special, Shot, Log, Disc };
+  enum class Kind { Wait, Press, Release, Tap, Stick, Key, Special, Shot, Log, Disc, Quit };
   Kind kind;
   int line;
   std::vector<int> numbers;  // ms, button bits, stick values, special code

@@ -23,9 +23,10 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kestrel [--console DIR] [--boot PATH] [--network KIND] [--headless --script FILE] [ARG...]\n"
+    "usage: kestrel [--console DIR] [--boot PATH] [--network KIND] [--headless --script FILE] [--verbose] [ARG...]\n"
     "       kestrel card IMAGE COMMAND ...   the memory-card image tool (kestrel card --help)\n"
     "       kestrel hdd IMAGE COMMAND ...    the disk image tool (kestrel hdd --help)\n"
+    "       kestrel save FILE                what a save archive holds (.psu .max .cbs .sps .xps .psv)\n"
     "       kestrel mount IMAGE [PART] DIR   a card image or a partition as a folder (kestrel mount --help)\n"
     "\n"
     "Starts kestrel on a model of the console.\n"
@@ -34,6 +35,7 @@ const char kUsage[] =
     "                 created with its defaults when missing. It holds the memory cards\n"
     "                 mc0.ps2 and mc1.ps2, USB storage mass/ (and mass1/ to mass9/), the\n"
     "                 network host host/, and console.ini (region, disk and disc images).\n"
+    "                 Missing cards and a missing hdd.img are made at every start.\n"
     "  --boot PATH    the program's own path as the console gives it, argument 0\n"
     "                 (default mc0:/BOOT/BOOT.ELF; for example mass:/APPS/KESTREL.ELF or\n"
     "                 host:KESTREL.ELF).\n"
@@ -43,7 +45,10 @@ const char kUsage[] =
     "  --headless     no window: the virtual clock, input from the script (see README).\n"
     "  --script FILE  the input script of a headless run: wait MS, press/release/tap\n"
     "                 BUTTON, stick LX LY RX RY, key TEXT, special CODE, shot FILE.png,\n"
-    "                 log FILE, disc PATH (an ISO image into the drive), disc eject.\n"
+    "                 log FILE, disc PATH (an ISO image into the drive), disc eject,\n"
+    "                 quit (as Ctrl+Q in the window).\n"
+    "  --verbose      at the end, the program's state: boot path, launch folder, its\n"
+    "                 last message and the IOP modules resident.\n"
     "  ARG...         further arguments, passed on as argv 1 to 7.\n"
     "  --help         this text.\n"
     "  --version      the version.\n"
@@ -53,13 +58,15 @@ const char kUsage[] =
     "keyboard is the console's USB keyboard: Enter OK, Space Cancel, Escape Triangle,\n"
     "arrows the d-pad, F1/F2/F3 L1/L2/L3, F12/F11/F10 R1/R2/R3, Insert Select, Delete\n"
     "Start, Page Up Circle, Page Down Cross, Home Triangle, End Square. F9 takes the disc\n"
-    "out of the drive and puts it back in. Closing the window ends the run.\n";
+    "out of the drive and puts it back in. Ctrl+Q or closing the window ends the run;\n"
+    "when the text editor holds unsaved text, it first asks \"Exit Without Saving ?\".\n";
 
 struct CommandLine {
   ConsoleSettings settings;
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool verbose = false;
   std::string script;
   std::string network;
   std::string error;
@@ -91,6 +98,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         line.error = "--network takes slirp, tap or none";
     } else if (option == "--headless") {
       line.headless = true;
+    } else if (option == "--verbose") {
+      line.verbose = true;
     } else if (option == "--script") {
       line.script = value("--script");
     } else if (option == "--") {
@@ -132,10 +141,30 @@ int StartWindowProgram(char** argv) {
 }
 #endif
 
-// Runs the program on the console model and reports how the run ended.
+// The state at the end of a run, for --verbose: what the program was started as, where
+// it settled, its last message, and the IOP modules left resident (each once, with the
+// arguments of its last start).
+void PrintRunState() {
+  std::printf("boot_path:     %s\nKestrelDir:    %s\nstatusMessage: %s\nIOP modules resident:\n",
+              boot_path, KestrelDir, statusMessage);
+  const std::vector<IopModuleStart>& log = IopModuleStartLog();
+  for (const std::string& name : IopResidentModuleNames()) {
+    std::printf("  %s", name.c_str());
+    for (auto start = log.rbegin(); start != log.rend(); ++start) {
+      if (start->name != name) continue;
+      for (size_t i = 1; i < start->argv.size(); ++i) std::printf(" %s", start->argv[i].c_str());
+      break;
+    }
+    std::printf("\n");
+  }
+}
+
+// Runs the program on the console model and reports how the run ended: once, on stdout
+// for a run that ended well and on stderr for one that failed.
 int RunProgram(const CommandLine& line) {
   ConsoleSettings settings = line.settings;
-  if (LoadConsoleSettings(settings) < 0) return 1;
+  ReadConsoleSettings(settings);
+  settings.createMissingImages = true;
   if (!line.network.empty()) settings.network = line.network;
   int code = 0;
   if (line.headless) {
@@ -148,14 +177,10 @@ int RunProgram(const CommandLine& line) {
     return 1;  // the window program is started before the console model is touched
 #endif
   }
-  if (!LastRunReport().empty()) std::printf("kestrel: %s\n", LastRunReport().c_str());
-  std::printf("boot_path:     %s\nKestrelDir:    %s\nstatusMessage: %s\nIOP modules started:\n",
-              boot_path, KestrelDir, statusMessage);
-  for (const auto& start : IopModuleStartLog()) {
-    std::printf("  %s", start.name.c_str());
-    for (size_t i = 1; i < start.argv.size(); ++i) std::printf(" %s", start.argv[i].c_str());
-    std::printf("\n");
-  }
+  std::string report = LastRunReport();
+  while (!report.empty() && report.back() == '\n') report.pop_back();
+  if (!report.empty()) std::fprintf(code == 0 ? stdout : stderr, "kestrel: %s\n", report.c_str());
+  if (line.verbose) PrintRunState();
   ConsolePowerOff();
   return code;
 }
@@ -165,6 +190,7 @@ int RunProgram(const CommandLine& line) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "card") == 0) return CardToolMain(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "hdd") == 0) return HddToolMain(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "save") == 0) return SaveToolMain(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "mount") == 0) return MountToolMain(argc - 1, argv + 1);
   CommandLine line = ParseCommandLine(argc, argv);
   if (line.help) {

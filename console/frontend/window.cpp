@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/clock.h"
 #include "console/devices/disc_standin.h"
+#include "console/devices/ftp_reach.h"
 #include "console/frontend/program_run.h"
+#include "console/frontend/frame_title.h"
+#include "console/frontend/end_request.h"
+#include "console/frontend/window_quit.h"
 #include "console/devices/gs_standin.h"
 #include "console/devices/kbd_standin.h"
 #include "console/devices/pad_standin.h"
@@ -30,6 +35,7 @@ struct Window {
   std::vector<uint32_t> shown;  // what the window shows now
   bool showAgain = true;        // exposed or resized: present even if the frame is the same
   bool discOut = false;  // F9 took the disc out
+  std::string title = "kestrel";
 };
 
 Window w;
@@ -118,6 +124,10 @@ void PumpEvents() {
       case SDL_QUIT:
         throw ProgramEnded(ProgramEnded::Reason::WindowClosed, "the window was closed", 0);
       case SDL_KEYDOWN:
+        if (IsQuitKey(event.key.keysym)) {
+          RequestEndOfRun("the window was closed (Ctrl+Q)");
+          break;
+        }
         // F9 takes the disc out and puts it back in (the console folder's image).
         if (event.key.keysym.scancode == SDL_SCANCODE_F9) {
           ToggleDisc();
@@ -127,6 +137,7 @@ void PumpEvents() {
         KbdStandinKeyDown(static_cast<int>(event.key.keysym.scancode), Modifiers(event.key.keysym.mod));
         break;
       case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestEndOfRun("the window was closed");
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -183,10 +194,19 @@ void ShowFrame() {
 
 // At the vertical-blank wait: show the frame, take the input, keep about 60 frames a
 // second.
+void ShowTitle() {
+  const std::string title = WindowTitleFor(CurrentFtpReach());
+  if (title == w.title) return;
+  w.title = title;
+  SDL_SetWindowTitle(w.window, title.c_str());
+}
+
 void OnVsync() {
   w.port0Reads = 0;
   ShowFrame();
+  ShowTitle();
   PumpEvents();
+  EndRunWhenRequested();
   const uint64_t now = ConsoleMillis();
   if (now - w.lastFlip < kFrameMillis) SDL_Delay(static_cast<Uint32>(kFrameMillis - (now - w.lastFlip)));
   w.lastFlip = ConsoleMillis();
@@ -228,6 +248,8 @@ int RunWindow(ConsoleSettings& settings) {
     std::fputs(kNoDisplay, stderr);
     return kWindowNotOpened;
   }
+  // The close button asks first when there is unsaved text (an interrupt still quits).
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "kestrel: cannot open a window: %s\n", SDL_GetError());
     return kWindowNotOpened;

@@ -97,6 +97,13 @@ int IopFindResidentModule(const std::string& name) {
   return -1;
 }
 
+std::vector<std::string> IopResidentModuleNames() {
+  IopLockGuard lock;
+  std::vector<std::string> names;
+  for (const auto& module : residents) names.push_back(module.name);
+  return names;
+}
+
 const std::vector<IopModuleStart>& IopModuleStartLog() { return startLog; }
 void IopClearModuleStartLog() { startLog.clear(); }
 

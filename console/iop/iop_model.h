@@ -26,6 +26,8 @@ std::vector<unsigned char> MakeIopModuleImage(const std::string& name);
 int IopStartModuleImage(const void* image, unsigned size, unsigned argLength, const char* args,
                         int* startResult);
 int IopFindResidentModule(const std::string& name);
+// The names of the resident modules, in the order they started.
+std::vector<std::string> IopResidentModuleNames();
 // Loads are logged for tests: one record per start, in order.
 struct IopModuleStart {
   std::string name;

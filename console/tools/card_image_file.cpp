@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
+#include "console/devices/folder_sync.h"
 #include "console/devices/host_errors.h"
 #include "main/platform/io_common.h"
 
@@ -23,24 +23,22 @@ int OpenLockedImage(const std::string& path, ImageLockKind kind, bool lock, int*
 int CreateZeroImage(const std::string& path, unsigned bytes, int* fd) {
   *fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (*fd < 0) return ConsoleErrorFromErrno(errno);
-  // Zeros written out (not a hole), so that a host file system without room for the
-  // card says so now rather than at the first write of a save.
-  const std::vector<char> zeros(bytes, 0);
-  bool ok = TakeImageLock(*fd, ImageLockKind::kExclusive) == 0;
-  int error = ok ? 0 : EBUSY;
-  for (size_t done = 0; ok && done < zeros.size();) {
-    const ssize_t put = pwrite(*fd, zeros.data() + done, zeros.size() - done, static_cast<off_t>(done));
-    ok = put > 0;
-    if (ok) done += static_cast<size_t>(put);
-    else error = put == 0 ? ENOSPC : errno;
-  }
-  if (ok && fsync(*fd) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (ok) return 0;
+  // The room is taken now (not a hole), so that a host file system without room for the
+  // card says so at once rather than halfway through a write.
+  int error = TakeImageLock(*fd, ImageLockKind::kExclusive) == 0 ? 0 : EBUSY;
+  if (error == 0) error = posix_fallocate(*fd, 0, static_cast<off_t>(bytes));
+  if (error == 0) return 0;
   unlink(path.c_str());
   close(*fd);
   *fd = -1;
   return ConsoleErrorFromErrno(error);
+}
+
+std::string NewImagePath(const std::string& path) { return path + ".kestrel-new"; }
+
+int PublishNewImage(const std::string& built, const std::string& path) {
+  // A link never replaces a file: an image made meanwhile by another program stays.
+  if (link(built.c_str(), path.c_str()) != 0) return ConsoleErrorFromErrno(errno);
+  unlink(built.c_str());
+  return SyncFolderOf(path);
 }

@@ -56,28 +56,26 @@ bool CheckPage(const unsigned char* slot, long page, std::string* report) {
 
 }  // namespace
 
+int CheckSpareCodes(const unsigned char* image, size_t size, std::string* report) {
+  if (size < static_cast<size_t>(kSlotLen)) return -1;
+  CardSuperblock sb{};
+  ParseCardSuperblock(image, &sb);
+  if (CardSpareFromSize(sb, size) != 1) return 0;
+  int mismatched = 0;
+  long page = 0;
+  for (size_t at = 0; at + kSlotLen <= size; at += kSlotLen, ++page)
+    if (!IsErasedSlot(image + at) && CheckPage(image + at, page, report)) ++mismatched;
+  return mismatched;
+}
+
 int CheckSpareCodes(const std::string& imagePath, std::string* report) {
   std::FILE* in = std::fopen(imagePath.c_str(), "rb");
   if (in == nullptr) return -1;
-  std::vector<unsigned char> slot(kSlotLen);
-  CardSuperblock sb{};
+  std::vector<unsigned char> bytes;
   long size = -1;
-  const bool read = std::fread(slot.data(), 1, slot.size(), in) == slot.size() &&
-                    std::fseek(in, 0, SEEK_END) == 0 && (size = std::ftell(in)) >= 0 &&
-                    std::fseek(in, 0, SEEK_SET) == 0;
-  if (!read) {
-    std::fclose(in);
-    return -1;
-  }
-  ParseCardSuperblock(slot.data(), &sb);
-  if (CardSpareFromSize(sb, static_cast<uint64_t>(size)) != 1) {
-    std::fclose(in);
-    return 0;
-  }
-  int mismatched = 0;
-  for (long page = 0; std::fread(slot.data(), 1, slot.size(), in) == slot.size(); ++page)
-    if (!IsErasedSlot(slot.data()) && CheckPage(slot.data(), page, report)) ++mismatched;
-  const bool failed = std::ferror(in) != 0;
+  bool read = std::fseek(in, 0, SEEK_END) == 0 && (size = std::ftell(in)) >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
+  if (read) bytes.resize(static_cast<size_t>(size));
+  read = read && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
   std::fclose(in);
-  return failed ? -1 : mismatched;
+  return read ? CheckSpareCodes(bytes.data(), bytes.size(), report) : -1;
 }

@@ -15,25 +15,35 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/frontend/subcommands.h"
 #include "console/devices/host_folder_device.h"
+#include "console/devices/card_journal.h"
+#include "console/devices/folder_sync.h"
 #include "console/devices/host_errors.h"
 #include "console/iop/iop_model.h"
 #include "console/tools/card_image_file.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/card_names.h"
+#include "console/tools/card_tool_messages.h"
+#include "console/tools/card_saves.h"
+#include "console/tools/card_sizes.h"
 #include "console/tools/card_spare_check.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/shared_option.h"
+#include "console/tools/save_archive_hint.h"
+#include "console/tools/save_title_line.h"
 #include "console/tools/stamp_text.h"
+#include "console/tools/tool_text.h"
 #include "iop/cardimg/cardimg.h"
 #include "main/browser/copy_entry.h"
 #include "main/browser/entry_listing.h"
 #include "main/browser/get_size.h"
 #include "main/browser/paste_job.h"
+#include "main/browser/shown_name.h"
 #include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/icon_maker.h"
@@ -43,8 +53,6 @@
 namespace {
 
 constexpr const char* kImageDevice = "cardimage";
-constexpr int kNewImageBytes = 8650752;       // 8 MiB with spare areas
-constexpr int kNewPlainImageBytes = 8388608;  // 8 MiB without
 // The name a put over an existing file writes the new contents under first.
 constexpr const char* kPutScratchName = "kestrel-put.tmp";
 constexpr long long kCardClusterBytes = 1024;
@@ -58,9 +66,10 @@ const char kHelp[] =
     "console's browser shows no others); other names are refused with the reason.\n"
     "\n"
     "Commands:\n"
-    "  format [--no-ecc] [--force]\n"
-    "                         build a new, empty file system; creates an 8 MiB image\n"
-    "                         when IMAGE is missing (with spare areas unless --no-ecc);\n"
+    "  format [--no-ecc] [--force] [--size 8M|16M|32M|64M]\n"
+    "                         build a new, empty file system; creates an image of\n"
+    "                         the size (default 8M) when IMAGE is missing (with spare\n"
+    "                         areas unless --no-ecc);\n"
     "                         a formatted card is only formatted again with --force\n"
     "  ls [PATH]              list a folder (default the root), one entry per line,\n"
     "                         tab-separated: d or f, mode word 0xNNNN, size in bytes,\n"
@@ -85,21 +94,34 @@ const char kHelp[] =
     "  rm [-r] PATH...        delete files (-r: folders too, with their contents)\n"
     "  rmdir PATH             delete an empty folder\n"
     "  mv PATH NEWNAME        give an entry a new name in its folder\n"
-    "  df                     free bytes\n"
-    "  dir                    every save folder: name, bytes, game title (from its\n"
-    "                         icon.sys, \"-\" without one), tab-separated; then the\n"
+    "  df                     free bytes, then the size in KiB or MiB: 8287232 (7.9 MiB)\n"
+    "  dir                    every save folder: name, bytes (\"damaged\" when its\n"
+    "                         folder cannot be read), game title (from its icon.sys,\n"
+    "                         both lines, \"-\" without one), tab-separated; then the\n"
     "                         free bytes\n"
-    "  export SAVE [OUT.psu]  pack a save folder into a save archive (default\n"
-    "                         SAVE.psu, here); an existing OUT.psu is replaced\n"
-    "  import FILE.psu [--as NAME]\n"
-    "                         unpack a save archive into a new save folder (named as\n"
-    "                         in the archive, or NAME); the archive is checked first\n"
-    "                         and nothing is written when it is damaged, the folder\n"
-    "                         exists or the card lacks room\n"
+    "  export SAVE... [--all] [--format psu|max] [--long-names] [-o OUT | -d FOLDER]\n"
+    "                         pack save folders into archives (.psu keeps every mode\n"
+    "                         and time; .max keeps names and bytes only), named after\n"
+    "                         the folder (--long-names: folder and game title), here\n"
+    "                         or in FOLDER; -o OUT names the archive of one save, as\n"
+    "                         does `export SAVE OUT`; an existing archive is replaced\n"
+    "                         only by a complete new one\n"
+    "  import FILE... [--as NAME]\n"
+    "                         unpack save archives (.psu, .max, .cbs, .sps, .xps,\n"
+    "                         .psv, known by their contents) into new save folders\n"
+    "                         (named as in the archive, or NAME for one); each is\n"
+    "                         checked whole first and nothing of it is written when\n"
+    "                         it is damaged, the folder exists or the card lacks room\n"
+    "  set|clear FLAG... PATH...\n"
+    "                         set or clear mode bits of entries: --protected,\n"
+    "                         --hidden, --psx, --pocketstation, -r, -w, -x, or\n"
+    "                         --mode 0xNNNN for any others\n"
     "  mkicon FOLDER TITLE TEXT\n"
-    "                         write icon.sys (TITLE, at most 33 characters) and\n"
-    "                         icon.icn (TEXT drawn on the icon, new lines break it)\n"
-    "                         into FOLDER, replacing those two files\n"
+    "                         write icon.sys (TITLE, 1 to 33 letters, digits, blanks\n"
+    "                         or ASCII signs but , ^ ~)\n"
+    "                         and icon.icn (TEXT drawn on the icon, new lines break\n"
+    "                         it) into FOLDER, a folder on the card (not a local one),\n"
+    "                         replacing those two files\n"
     "  check                  verify the structure (superblock, FAT chains, cross-linked\n"
     "                         and lost clusters, folder entry counts) and, on an image\n"
     "                         with spare areas, every page's error-correction codes\n"
@@ -111,24 +133,14 @@ const char kHelp[] =
     "console, another command) stops with a message. --shared lets a command that\n"
     "only reads look at it anyway; what it shows may then be changing.\n"
     "\n"
+    "`kestrel card info FILE` (or `kestrel save FILE`) lists what a save archive holds:\n"
+    "format, folder, title, and each file's mode, size, times and name.\n"
+    "\n"
     "Exit status: 0 success (check: a clean card), 1 failure (the message says what\n"
     "went wrong; check: problems found), 2 wrong command or arguments.\n";
 
-int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int Fail(const char* format, ...) {
-  std::fputs("kestrel card: ", stderr);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  return 1;
-}
-
-int Usage(const char* what) {
-  std::fprintf(stderr, "kestrel card: %s\nTry 'kestrel card --help'.\n", what);
-  return 2;
-}
+using card_tool::Fail;
+using card_tool::Usage;
 
 // A card path as the device's path: "vmc0:/" + the path without leading slashes.
 std::string CardPath(const std::string& path) {
@@ -148,7 +160,8 @@ bool IsFolder(const iox_stat_t& stat) { return (stat.mode & 0x20) != 0; }
 
 void PrintEntry(const iox_stat_t& stat, const char* name) {
   std::printf("%c\t0x%04X\t%u\t%s\t%s\t%s\n", IsFolder(stat) ? 'd' : 'f', stat.mode & 0xFFFF,
-              stat.size, ConsoleStampText(stat.ctime).c_str(), ConsoleStampText(stat.mtime).c_str(), name);
+              stat.size, ConsoleStampText(stat.ctime).c_str(), ConsoleStampText(stat.mtime).c_str(),
+              ShownName(name).c_str());
 }
 
 const char* MountMessage(int rc) {
@@ -197,17 +210,32 @@ int Ls(const std::string& path) {
   return 0;
 }
 
-int Tree(const std::string& folder, int depth) {
+// Every file and folder under `folder`; a folder reached a second time (a damaged card
+// can hold a folder inside itself) is named once and not entered again.
+int Tree(const std::string& folder, int depth, std::set<uint32_t>* entered) {
   std::vector<Listed> entries;
   if (depth > 64 || ListFolder(CardPath(folder), &entries) < 0)
-    return Fail("tree: %s: cannot read the folder", folder.c_str());
+    return Fail("tree: %s: cannot read the folder", ShownName(folder).c_str());
   int rc = 0;
   for (const Listed& e : entries) {
     const std::string path = folder + e.name;
-    std::printf("%s%s\n", path.c_str(), IsFolder(e.stat) ? "/" : "");
-    if (IsFolder(e.stat) && Tree(path + "/", depth + 1) != 0) rc = 1;
+    std::printf("%s%s\n", ShownName(path).c_str(), IsFolder(e.stat) ? "/" : "");
+    if (!IsFolder(e.stat)) continue;
+    if (!entered->insert(e.stat.private_5).second) {
+      rc = Fail("tree: %s/: the folder is reached a second time (the card is damaged; check says where)",
+                ShownName(path).c_str());
+      continue;
+    }
+    if (Tree(path + "/", depth + 1, entered) != 0) rc = 1;
   }
   return rc;
+}
+
+int Tree() {
+  iox_stat_t root;
+  std::set<uint32_t> entered;
+  if (fileXioGetStat("vmc0:/", &root) >= 0) entered.insert(root.private_5);
+  return Tree("/", 0, &entered);
 }
 
 int Get(const std::string& path, const std::string& localTarget, bool force) {
@@ -242,9 +270,11 @@ int Get(const std::string& path, const std::string& localTarget, bool force) {
     total += got;
   }
   fileXioClose(fd);
+  // On the host's disk before it takes the name, and the name with it.
+  written = written && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
   written = std::fclose(out) == 0 && written;
   const bool whole = got == 0 && total == stat.size;
-  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0) {
+  if (!written || !whole || std::rename(partial.c_str(), local.c_str()) != 0 || SyncFolderOf(local) != 0) {
     std::remove(partial.c_str());
     if (!whole)
       return Fail("get: %s: the file is damaged (its cluster chain is broken, loops or is shorter than "
@@ -362,10 +392,17 @@ int Mkdir(const std::string& path, bool parents) {
   if (!nameProblem.empty()) return Fail("mkdir: %s: %s", path.c_str(), nameProblem.c_str());
   const std::string parent = ParentOf(path);
   if (parents && parent != "/" && Mkdir(parent, true) != 0) return 1;
-  if (fileXioMkdir(CardPath(path).c_str()) < 0)
-    return Fail("mkdir: %s: cannot make the folder (is its parent there, is the card full?)",
-                path.c_str());
-  return 0;
+  iox_stat_t parentStat;
+  if (fileXioGetStat(CardPath(parent).c_str(), &parentStat) < 0 || !IsFolder(parentStat))
+    return Fail("mkdir: %s: its folder %s is not there (mkdir -p makes it too)", path.c_str(), parent.c_str());
+  const int made = fileXioMkdir(CardPath(path).c_str());
+  if (made >= 0) return 0;
+  // A new folder takes a cluster for its entries and may make its folder grow by one.
+  const int free = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
+  if (made == -IO_ENOSPC || (free >= 0 && free < 2 * 1024))
+    return Fail("mkdir: %s: the card is full (%d bytes free; a folder takes 1 to 2 KiB)", path.c_str(),
+                free < 0 ? 0 : free);
+  return Fail("mkdir: %s: %s", path.c_str(), FileErrorReason(made).c_str());
 }
 
 // Deletes a folder's files and folders, then the folder; the clusters come free with
@@ -570,7 +607,7 @@ int Mv(const std::string& path, const std::string& newName) {
 int Df() {
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   if (bytes < 0) return Fail("df: cannot count the free clusters");
-  std::printf("%d\n", bytes);
+  std::printf("%s\n", BytesWithReadable(static_cast<uint64_t>(bytes)).c_str());
   return 0;
 }
 
@@ -583,45 +620,33 @@ int Check(const std::string& imagePath) {
                                                      : "the card cannot be checked");
     return 1;
   }
-  std::fputs(report.data(), stdout);
+  // Each line of the report as it stands, with the names in it escaped.
+  for (const char* line = report.data(); *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end == nullptr ? std::strlen(line) : static_cast<size_t>(end - line);
+    std::printf("%s\n", ShownName(std::string(line, length)).c_str());
+    line += length + (end == nullptr ? 0 : 1);
+  }
   // The driver never reads the spare areas: their codes are checked here, on the file.
   std::string spare;
-  const int mismatched = CheckSpareCodes(imagePath, &spare);
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  const int mismatched =
+      MemoryImageBytes(&bytes, &size) ? CheckSpareCodes(bytes, size, &spare) : CheckSpareCodes(imagePath, &spare);
   if (mismatched < 0) std::printf("spare codes: the image cannot be read\n");
   std::fputs(spare.c_str(), stdout);
   return problems == 0 && mismatched == 0 ? 0 : 1;
 }
 
-// The folder of a local file becomes the device kSaveFileDevice, so the archive code
-// reaches it through the I/O manager like any device; the device path, or "" when the
-// folder cannot be reached.
-constexpr const char* kSaveFileDevice = "cardfile";
-std::string LocalFileDevicePath(const std::string& local) {
-  const size_t slash = local.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : local.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr || name.empty()) {
-    std::free(real);
-    return "";
-  }
-  HostFolderDevice device;
-  device.name = kSaveFileDevice;
-  device.unitFolders = {real};
-  device.description = "save archive folder";
-  std::free(real);
-  if (AddHostFolderDevice(device) != 0) return "";
-  return std::string(kSaveFileDevice) + ":" + name;
-}
-
-PasteJob ToolJob(int mode) {
-  PasteJob job;
-  job.mode = mode;  // no screens: no progress, and a name conflict is a refusal
-  return job;
-}
-
-bool IsSaveName(const std::string& name) {
-  return !name.empty() && name.size() <= 32 && name.find('/') == std::string::npos && name != "." && name != "..";
+// The first bytes of a save's icon.sys, as many as hold its title; empty when unreadable.
+std::vector<uint8_t> IconSysStart(const std::string& save) {
+  std::vector<uint8_t> bytes(kIconSysSize);
+  const int fd = fileXioOpen(("vmc0:/" + save + "/icon.sys").c_str(), FIO_O_RDONLY);
+  if (fd < 0) return {};
+  const int got = fileXioRead(fd, bytes.data(), static_cast<int>(bytes.size()));
+  fileXioClose(fd);
+  bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return bytes;
 }
 
 int Dir() {
@@ -629,50 +654,51 @@ int Dir() {
   if (ListEntriesOf("vmc0:/", &entries) < 0) return Fail("dir: cannot read the card");
   for (const FileEntry& entry : entries) {
     if (!::IsFolder(entry)) continue;
+    std::string line = SaveTitleLine(IconSysStart(entry.name));
     char title[sizeof entry.title];
     char converted[sizeof entry.title] = "-";
-    if (ReadGameTitle("vmc0:/", entry, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
-    std::printf("%s\t%lld\t%s\n", entry.name, static_cast<long long>(EntrySize("vmc0:/", entry)), converted);
+    if (line.empty() && ReadGameTitle("vmc0:/", entry, title) == 0 && title[0] != '\0') TitleToAscii(converted, title);
+    if (line.empty()) line = converted;
+    // A folder that cannot be read, as ls reads it, has no size to give: the card is
+    // damaged there.
+    std::vector<Listed> inside;
+    const bool readable = ListFolder(CardPath(std::string("/") + entry.name), &inside) >= 0;
+    const int64_t size = readable ? EntrySize("vmc0:/", entry) : -1;
+    const std::string sizeText = size < 0 ? "damaged (check says where)" : std::to_string(size);
+    std::printf("%s\t%s\t%s\n", ShownName(entry.name).c_str(), sizeText.c_str(), ShownName(line).c_str());
   }
   const int bytes = fileXioDevctl("vmc0:", kVmcDevctlFreeBytes, nullptr, 0, nullptr, 0);
   if (bytes < 0) return Fail("dir: cannot count the free clusters");
-  std::printf("%d bytes free\n", bytes);
+  std::printf("%d bytes free (%s)\n", bytes, ReadableSize(static_cast<uint64_t>(bytes)).c_str());
   return 0;
 }
 
-int Export(const std::string& save, const std::string& local) {
-  const std::string name = BaseName(save);
-  FileEntry folder{};
-  if (!IsSaveName(name) || !FindEntryOf("vmc0:/", name.c_str(), &folder) || !::IsFolder(folder))
-    return Fail("export: %s: no such save folder", save.c_str());
-  const std::string archive = LocalFileDevicePath(local);
-  if (archive.empty()) return Fail("export: %s: cannot reach its folder", local.c_str());
-  PasteJob job = ToolJob(kPasteExport);
-  if (ExportSaveArchive(job, archive.c_str(), "vmc0:/", folder) < 0)
-    return Fail("export: %s: %s", save.c_str(), job.failure[0] ? job.failure : "the archive cannot be written");
-  return 0;
-}
-
-int Import(const std::string& local, const std::string& asName) {
-  if (!asName.empty() && !CardNameProblem(asName).empty())
-    return Fail("import: %s: %s", asName.c_str(), CardNameProblem(asName).c_str());
-  if (access(local.c_str(), R_OK) != 0)
-    return Fail("import: %s: cannot open the file (%s)", local.c_str(), std::strerror(errno));
-  const std::string archive = LocalFileDevicePath(local);
-  if (archive.empty()) return Fail("import: %s: cannot reach its folder", local.c_str());
-  PasteJob job = ToolJob(kPasteImport);
-  job.importName = asName.empty() ? nullptr : asName.c_str();
-  if (ImportSaveArchive(job, archive.c_str(), "vmc0:/") < 0)
-    return Fail("import: %s: %s", local.c_str(), job.failure[0] ? job.failure : "the save cannot be written");
-  return Clean();
+// A character as a message shows it: "\",\"" for a printable one, else its byte value.
+std::string CharacterName(unsigned char c) {
+  char text[16];
+  if (c >= 0x20 && c < 0x7F) std::snprintf(text, sizeof text, "\"%c\"", c);
+  else std::snprintf(text, sizeof text, "byte 0x%02X", c);
+  return text;
 }
 
 int MkIcon(const std::string& folder, const std::string& title, const std::string& text) {
   iox_stat_t stat;
-  if (fileXioGetStat(CardPath(folder).c_str(), &stat) < 0 || !IsFolder(stat))
-    return Fail("mkicon: %s: no such folder", folder.c_str());
+  if (fileXioGetStat(CardPath(folder).c_str(), &stat) < 0 || !IsFolder(stat)) {
+    // FOLDER is a folder on the card; a local folder of that name is easily taken for it.
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+      return Fail("mkicon: %s: no such folder on the card (FOLDER names a folder on the card, not the local "
+                  "folder %s; put -r copies that one onto the card)", folder.c_str(), folder.c_str());
+    return Fail("mkicon: %s: no such folder on the card", folder.c_str());
+  }
   if (title.empty() || title.size() > kIconTitleChars)
     return Fail("mkicon: the title holds 1 to %d characters", kIconTitleChars);
+  // The icon's title has a two-byte form for letters, digits, blanks and most signs of
+  // plain ASCII only; anything else would turn into a wrong character.
+  for (const char c : title)
+    if (!IconTitleCharacterFits(static_cast<unsigned char>(c)))
+      return Fail("mkicon: the title holds letters, digits, blanks and the signs []-.+*/!\"#$%%&'()=|\\?_{}@;:<>` "
+                  "only; %s is not one", CharacterName(static_cast<unsigned char>(c)).c_str());
   std::string lines = text;
   for (char& c : lines)
     if (c == '\n') c = '\r';  // a new line breaks the icon's text
@@ -742,16 +768,15 @@ int RunCommand(const std::string& imagePath, const std::string& command, const s
   if (batch >= 0) return batch;
   auto count = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
   if (command == "ls" && count(0, 1)) return Ls(args.empty() ? "/" : args[0]);
-  if (command == "tree" && count(0, 0)) return Tree("/", 0);
+  if (command == "tree" && count(0, 0)) return Tree();
   if (command == "rmdir" && count(1, 1)) return Rmdir(args[0]);
   if (command == "mv" && count(2, 2)) return Mv(args[0], args[1]);
   if (command == "df" && count(0, 0)) return Df();
   if (command == "check" && count(0, 0)) return Check(imagePath);
   if (command == "dir" && count(0, 0)) return Dir();
-  if (command == "export" && count(1, 2))
-    return Export(args[0], args.size() > 1 ? args[1] : BaseName(args[0]) + ".psu");
-  if (command == "import" && count(1, 1)) return Import(args[0], "");
-  if (command == "import" && count(3, 3) && args[1] == "--as") return Import(args[0], args[2]);
+  if (command == "export") return ExportSaveFolders(args);
+  if (command == "import") return ImportSaveFiles(args);
+  if (command == "set" || command == "clear") return ChangeModeFlags(command == "set", args);
   if (command == "mkicon" && count(3, 3)) return MkIcon(args[0], args[1], args[2]);
   return Usage(("wrong command or arguments: " + command).c_str());
 }
@@ -763,16 +788,22 @@ struct ImageNames {
   std::string device;
 };
 
-int RunMounted(const ImageNames& names, const std::string& command, const std::vector<std::string>& args,
-               bool readOnly, bool format, bool force) {
+int RunMounted(const ImageNames& names, int imageFd, const std::string& command,
+               const std::vector<std::string>& args, bool readOnly, bool format, bool force, bool fresh) {
   const std::string& imagePath = names.given;
   const std::string& path = names.host;
   const std::string& image = names.device;
   const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   // Commands that look at one folder read a few pages: they read the file itself;
   // the others are held in memory (loading 8 MiB costs more than a listing).
-  const bool fewPages = command == "ls" || command == "df";
-  const bool inMemory = !fewPages && LoadMemoryImage(path, readOnly) == 0;
+  // A read-only command on an image with a pending journal sees the card in memory, as
+  // the journal rolls it back.
+  const bool pending = access(CardJournalPath(path).c_str(), F_OK) == 0;
+  if (pending && readOnly)
+    std::fprintf(stderr, "kestrel card: %s: a change was interrupted; shown is the card as it was before it "
+                         "(the next command that writes rolls the image back)\n", imagePath.c_str());
+  const bool fewPages = (command == "ls" || command == "df") && !pending;
+  const bool inMemory = !fewPages && LoadMemoryImage(imageFd, path, readOnly, fresh) == 0;
   const std::string served = inMemory ? std::string(kMemoryImageDevice) + ":" + name : image;
   // The tool holds the image's lock itself.
   const int mounted =
@@ -801,7 +832,7 @@ int RunMounted(const ImageNames& names, const std::string& command, const std::v
               "(add --force to format anyway)", imagePath.c_str());
   } else if (format) {
     rc = fileXioFormat("vmc0:", nullptr, nullptr, 0) < 0
-             ? Fail("%s: formatting failed (cards of 512 KiB to 32 MiB can be formatted)",
+             ? Fail("%s: formatting failed (cards of 512 KiB to 64 MiB can be formatted)",
                     imagePath.c_str())
              : 0;
   } else {
@@ -821,6 +852,8 @@ int RunMounted(const ImageNames& names, const std::string& command, const std::v
 
 int RunOnImage(const std::string& imagePath, const std::string& command, const std::vector<std::string>& args,
                bool shared) {
+  const std::string archive = SaveArchiveInsteadOfCard(imagePath);
+  if (!archive.empty()) return Fail("%s", archive.c_str());
   // The image's folder becomes a device of its own, so the image is reached the way the
   // console reaches any file.
   // An existing image is named by its real path, so that a link to it works too.
@@ -852,35 +885,70 @@ int RunOnImage(const std::string& imagePath, const std::string& command, const s
   const bool format = command == "format";
   bool force = false;
   bool plain = false;
+  long long newImageBytes = 0;
   if (format) {
-    for (const std::string& arg : args) {
-      if (arg == "--no-ecc") plain = true;
-      else if (arg == "--force") force = true;
-      else return Usage("format takes only --no-ecc and --force");
+    std::string size = "8M";
+    bool sized = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--no-ecc") plain = true;
+      else if (args[i] == "--force") force = true;
+      else if (args[i] == "--size" && i + 1 < args.size()) size = args[++i], sized = true;
+      else return Usage("format takes only --no-ecc, --force and --size 8M|16M|32M|64M");
     }
+    newImageBytes = CardImageBytes(size, !plain);
+    if (newImageBytes < 0) return Usage("format: --size takes 8M, 16M, 32M or 64M");
+    struct stat existing;
+    if (sized && stat(path.c_str(), &existing) == 0 && existing.st_size != newImageBytes)
+      return Fail("%s: the image is %lld bytes, not the %lld of a %s card%s; --size makes a new image only",
+                  imagePath.c_str(), static_cast<long long>(existing.st_size), newImageBytes, size.c_str(),
+                  plain ? " without spare areas" : "");
   }
   // Commands that only read mount the image read-only, so they work on read-only files.
   const bool readOnly = command == "ls" || command == "tree" || command == "get" || command == "df" ||
                         command == "check";
   if (shared && !readOnly) return Usage("--shared is only for commands that only read");
   // The image is locked before anything of it is read, and stays locked to the end.
+  // A missing image is built beside, under a name of its own, and takes its name when
+  // formatted and on the disk: a failed format leaves no image behind.
   int imageFd = -1;
-  bool created = false;
-  if (format) {
-    const int rc = CreateZeroImage(path, plain ? kNewPlainImageBytes : kNewImageBytes, &imageFd);
-    if (rc < 0 && rc != -IO_EEXIST)
-      return Fail("%s: cannot create the image (%s)", imagePath.c_str(), ImageOpenReason(rc));
-    created = rc == 0;
+  std::string built;
+  if (format && access(path.c_str(), F_OK) != 0) {
+    built = NewImagePath(path);
+    // One left by an interrupted format goes, unless another format is building it now.
+    if (OpenLockedImage(built, ImageLockKind::kExclusive, true, &imageFd) == 0) {
+      unlink(built.c_str());
+      close(imageFd);
+      imageFd = -1;
+    }
+    const int rc = CreateZeroImage(built, static_cast<unsigned>(newImageBytes), &imageFd);
+    if (rc < 0)
+      return Fail("%s: cannot create the image (%s)", imagePath.c_str(),
+                  rc == -IO_EEXIST ? "another format is making it" : ImageOpenReason(rc));
   }
   if (imageFd < 0 &&
       OpenLockedImage(path, readOnly ? ImageLockKind::kShared : ImageLockKind::kExclusive, !shared, &imageFd) ==
           -IO_EBUSY)
     return Fail("%s", ImageInUseMessage(imagePath).c_str());
   if (shared) std::fprintf(stderr, "kestrel card: %s\n", ImageSharedWarning(imagePath).c_str());
+  // A change interrupted earlier (a kill, a lost power) is rolled back before anything else.
+  if (!readOnly && built.empty() && imageFd >= 0 && RecoverCardJournal(imageFd, path) < 0) {
+    close(imageFd);
+    return Fail("%s: an interrupted change cannot be rolled back (%s stays for the next try)", imagePath.c_str(),
+                CardJournalPath(imagePath).c_str());
+  }
   // An image that cannot be opened is left to the mount, which says why.
-  const int rc = RunMounted({imagePath, path, image}, command, args, readOnly, format, force);
-  // A format that failed on the image it created leaves no unformatted image behind.
-  if (created && rc != 0) unlink(path.c_str());
+  const std::string builtName = built.substr(built.rfind('/') == std::string::npos ? 0 : built.rfind('/') + 1);
+  const ImageNames names = built.empty() ? ImageNames{imagePath, path, image}
+                                         : ImageNames{imagePath, built, std::string(kImageDevice) + ":" + builtName};
+  int rc = RunMounted(names, imageFd, command, args, readOnly, format, force, !built.empty());
+  if (!built.empty()) {
+    const int published = rc == 0 ? PublishNewImage(built, path) : 0;
+    if (rc == 0 && published < 0)
+      rc = Fail("%s: the new image cannot take its name (%s)", imagePath.c_str(),
+                published == -IO_EEXIST ? "another program made a file of that name meanwhile"
+                                        : ImageOpenReason(published));
+    unlink(built.c_str());
+  }
   if (imageFd >= 0) close(imageFd);
   return rc;
 }
@@ -896,13 +964,14 @@ int CardToolMain(int argc, char** argv) {
       return 0;
     }
   }
+  if (args.size() == 2 && args[0] == "info") return ShowSaveArchive(args[1]);  // an archive, no card
   const bool shared = TakeSharedOption(&args);
   if (args.size() < 2) return Usage("needs an image and a command");
   const std::string image = args[0];
   const std::string command = args[1];
   static const char* const kCommands[] = {"format", "ls",  "tree",  "get", "put",    "mkdir",
                                           "rm",     "rmdir", "mv", "df",  "check",  "dir",
-                                          "export", "import", "mkicon"};
+                                          "export", "import", "mkicon", "set",  "clear"};
   if (std::none_of(std::begin(kCommands), std::end(kCommands), [&](const char* name) { return command == name; }))
     return Usage(("wrong command or arguments: " + command).c_str());
   args.erase(args.begin(), args.begin() + 2);

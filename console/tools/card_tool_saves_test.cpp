@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/temp_folder.h"
@@ -79,6 +80,47 @@ TEST_F(CardSavesTest, MkiconWritesBothFilesAndDirShowsTheTitle) {
   EXPECT_EQ(temp.Read("icon.icn").size(), 352u);  // an empty text: one run
   EXPECT_EQ(Card("card.ps2", "mkicon SAVE '" + std::string(34, 't') + "' x").code, 1);
   EXPECT_EQ(Card("card.ps2", "mkicon NONE t x").code, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A failed export keeps the archive that was there: the new one is written beside and
+// takes the name only when complete.
+TEST_F(CardSavesTest, AFailedExportKeepsTheArchiveThereBefore) {
+  ASSERT_EQ(Card("card.ps2", "format --no-ecc").code, 0);
+  ASSERT_EQ(Card("card.ps2", "mkdir /SAVE").code, 0);
+  temp.Write("data", std::string(3000, 'd'));  // DATA takes relative clusters 4 to 6
+  ASSERT_EQ(Card("card.ps2", "put " + At("data") + " /SAVE/DATA").code, 0);
+  ASSERT_EQ(Card("card.ps2", "export /SAVE " + At("good.psu")).code, 0);
+  const std::string good = temp.Read("good.psu");
+  ASSERT_EQ(good.size(), 4u * 512 + 3072);
+  // The chain of DATA ends after its first cluster.
+  PatchFileBytes(temp / "card.ps2", 9 * 1024 + 4 * 4, "\xFF\xFF\xFF\xFF");
+  const ToolRun run = Card("card.ps2", "export /SAVE " + At("good.psu"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("DATA: the file cannot be read whole"), std::string::npos) << run.err;
+  EXPECT_EQ(temp.Read("good.psu"), good);
+  EXPECT_FALSE(std::filesystem::exists(temp / "good.psu.kestrel-part"));
+  // A sound export replaces it.
+  PatchFileBytes(temp / "card.ps2", 9 * 1024 + 4 * 4, "\x05\x00\x00\x80");
+  temp.Write("data", std::string(3000, 'e'));
+  ASSERT_EQ(Card("card.ps2", "put " + At("data") + " /SAVE/DATA").code, 0) << Card("card.ps2", "check").out;
+  EXPECT_EQ(Card("card.ps2", "export /SAVE " + At("good.psu")).code, 0);
+  EXPECT_NE(temp.Read("good.psu").find(std::string(3000, 'e')), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(temp / "good.psu.kestrel-part"));
+}
+
+// A format that fails while making a new image leaves no image (and no piece of one).
+TEST_F(CardSavesTest, AFormatThatCannotMakeItsImageLeavesNone) {
+  const ToolRun run = Card("new.ps2", "format", "ulimit -f 64; ");
+  EXPECT_NE(run.code, 0);
+  EXPECT_FALSE(std::filesystem::exists(temp / "new.ps2"));
+  ASSERT_EQ(Card("new.ps2", "format").code, 0);
+  EXPECT_EQ(std::filesystem::file_size(temp / "new.ps2"), 8650752u);
+  EXPECT_FALSE(std::filesystem::exists(temp / "new.ps2.kestrel-new"));  // the piece left is cleared
+  EXPECT_EQ(Card("new.ps2", "check").code, 0);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(CardToolTest, FormatCreatesEightMebibyteImages) {
   EXPECT_EQ(OnCard("format --no-ecc").code, 0);
   EXPECT_EQ(temp.Read("plain.ps2").size(), 8388608u);
   EXPECT_EQ(OnCard("ls").out, "");
-  EXPECT_EQ(OnCard("df").out, std::to_string(8093 * 1024) + "\n");
+  EXPECT_EQ(OnCard("df").out, "8287232 (7.9 MiB)\n");  // 8093 KiB free
   EXPECT_EQ(OnCard("check").code, 0);
   // A link to an image elsewhere reaches the image.
   std::filesystem::create_directory(temp / "links");
@@ -89,7 +89,7 @@ TEST_F(CardToolTest, ErrorsNameWhatWentWrong) {
   } cases[] = {
       {"get /none", 1, "no such file"},
       {"rm /none", 1, "no such file"},
-      {"mkdir /a/b", 1, "cannot make the folder"},
+      {"mkdir /a/b", 1, "mkdir: /a/b: its folder /a is not there (mkdir -p makes it too)\n"},
       {"mkdir /" + std::string(33, 'x'), 1, "the name has 33 characters"},
       {"put /no/such/local /x", 1, "cannot open the local file"},
       {"frobnicate", 2, "wrong command"},
@@ -465,6 +465,80 @@ TEST(ToolHelp, CardAndDiskHelpShareOneStyle) {
     EXPECT_EQ(wrong.code, 2) << tool;
     EXPECT_NE(wrong.err.find(std::string("Try 'kestrel ") + tool + " --help'."), std::string::npos) << wrong.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On a card whose folder holds itself and whose superblock names an allocation end far
+// beyond the image, tree names the folder once more, does not enter it again, and ends
+// with status 1; check reports the damage and ends too.
+TEST_F(CardToolTest, TreeEndsOnAFolderThatHoldsItself) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  ASSERT_EQ(OnCard("mkdir -p /A/B").code, 0);
+  std::string bytes = temp.Read("card.ps2");
+  // The folder entries of A and B: 512-byte pages with the folder mode and the name.
+  auto entryOf = [&](const char* name) {
+    for (size_t at = 0; at + 512 <= bytes.size(); at += 512)
+      if ((bytes[at] & 0x20) != 0 && bytes.compare(at + 0x40, std::strlen(name) + 1, name, std::strlen(name) + 1) == 0 &&
+          bytes.compare(at + 0x40, 1, ".") != 0)
+        return at;
+    return std::string::npos;
+  };
+  const size_t a = entryOf("A");
+  const size_t b = entryOf("B");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  bytes.replace(b + 0x10, 4, bytes, a + 0x10, 4);  // B's first cluster is A's
+  bytes.replace(0x38, 4, "\xFF\xFF\xFF\x7F");       // the allocation end
+  temp.Write("card.ps2", bytes);
+  const ToolRun tree = OnCard("tree");
+  EXPECT_EQ(tree.code, 1);
+  EXPECT_EQ(tree.out, "/A/\n/A/B/\n");
+  EXPECT_NE(tree.err.find("/A/B/: the folder is reached a second time"), std::string::npos) << tree.err;
+  const ToolRun check = OnCard("check");
+  EXPECT_EQ(check.code, 1);
+  EXPECT_LT(check.out.size(), 4096u) << check.out;
+}
+
+// Names read from the card are printed escaped: a new line or an ESC in a name cannot
+// split a listing's line or reach the terminal.
+TEST_F(CardToolTest, NamesFromTheCardArePrintedEscaped) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  ASSERT_EQ(OnCard("mkdir /SAVE").code, 0);
+  temp.Write("f", "x");
+  ASSERT_EQ(OnCard("put " + Quoted(temp / "f") + " /SAVE/AB").code, 0);
+  std::string bytes = temp.Read("card.ps2");
+  const size_t at = bytes.find(std::string("AB\0", 3));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 2, "\n\x1B");
+  temp.Write("card.ps2", bytes);
+  const ToolRun ls = OnCard("ls /SAVE");
+  EXPECT_EQ(ls.code, 0);
+  EXPECT_EQ(std::count(ls.out.begin(), ls.out.end(), '\n'), 1) << ls.out;
+  EXPECT_NE(ls.out.find("\t\\x0A\\x1B\n"), std::string::npos) << ls.out;
+  EXPECT_EQ(ls.out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(OnCard("tree").out, "/SAVE/\n/SAVE/\\x0A\\x1B\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A looping chain is found within the clusters the image holds, not the billions a
+// damaged superblock's allocation end names.
+TEST_F(CardToolTest, ALoopingChainEndsAtTheImagesClustersWhateverTheSuperblockSays) {
+  ASSERT_EQ(OnCard("format --no-ecc").code, 0);
+  temp.Write("data", std::string(3000, 'd'));  // clusters 2, 3 and 4
+  ASSERT_EQ(OnCard("put '" + (temp / "data") + "' /data").code, 0);
+  PatchFileBytes(image, 9 * 1024 + 4 * 4, std::string("\x02\x00\x00\x80", 4));  // 4 leads back to 2
+  PatchFileBytes(image, 0x38, "\xFF\xFF\xFF\x7F");                                // the allocation end
+  // Bounded: a walk that took its bound from the superblock would run for hours.
+  const ToolRun run = OnCard("get /data '" + (temp / "copy") + "'", "timeout 60 ");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("get: /data: the file is damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(OnCard("check", "timeout 60 ").code, 1);
 }
 
 }  // namespace

@@ -9,40 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/temp_folder.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/hdd_tool_image.h"
 
 namespace {
 
-// The disk tool with both output streams in `out`.
-ToolRun Hdd(const std::string& arguments) { return RunKestrel("hdd " + arguments, true); }
-
-// The partition's start sector from the partition list.
-long StartOf(const std::string& image, const std::string& name) {
-  std::istringstream lines(Hdd(image + " ls").out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string id, type, flags, start;
-    std::getline(fields, id, '\t');
-    std::getline(fields, type, '\t');
-    std::getline(fields, flags, '\t');
-    std::getline(fields, start, '\t');
-    if (id == name) return std::stol(start);
-  }
-  return -1;
-}
-
-struct HddFiles : ::testing::Test {
-  TempFolder folder;
-  std::string image;
-  void SetUp() override {
-    image = folder / "disk.img";
-    ASSERT_EQ(Hdd(image + " create 40G").code, 0);
-    ASSERT_EQ(Hdd(image + " format").code, 0);
-    ASSERT_EQ(Hdd(image + " mkpart +APPS 128M").code, 0);
-  }
-};
+using HddFiles = HddToolImage;
 
 TEST_F(HddFiles, PutListGetMoveAndRemove) {
   std::string program(300000, '\0');
@@ -70,7 +41,7 @@ TEST_F(HddFiles, PutListGetMoveAndRemove) {
   EXPECT_EQ(Hdd(image + " get +APPS:/dir/X.ELF " + folder / "gone").code, 1);
   const ToolRun folderRemove = Hdd(image + " rm +APPS:/tree");
   EXPECT_EQ(folderRemove.code, 1);
-  EXPECT_NE(folderRemove.out.find("is a folder"), std::string::npos) << folderRemove.out;
+  EXPECT_EQ(folderRemove.out, "kestrel hdd: rm /tree: is a folder (use rmdir, or rm -r for its contents too)\n");
   ASSERT_EQ(Hdd(image + " rm -r +APPS:/tree").code, 0);
   ASSERT_EQ(Hdd(image + " rmdir +APPS:/dir").code, 0);
   EXPECT_EQ(Hdd(image + " ls +APPS:/").out.find("tree"), std::string::npos);
@@ -79,6 +50,9 @@ TEST_F(HddFiles, PutListGetMoveAndRemove) {
   ASSERT_EQ(df.code, 0);
   // 16384 zones, 532 before the first free one, the 300,000-byte file's 38.
   EXPECT_NE(df.out.find("total zones\t16384\nfree zones\t15814\n"), std::string::npos) << df.out;
+  // 8192-byte zones: 128 MiB in all, 15814 zones (123.5 MiB) free.
+  EXPECT_NE(df.out.find("total bytes\t134217728 (128 MiB)\nfree bytes\t129548288 (123.5 MiB)\n"), std::string::npos)
+      << df.out;
   const ToolRun check = Hdd(image + " check +APPS");
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_EQ(check.out, "clean: 1 files, 1 folders\n");
@@ -145,7 +119,7 @@ TEST_F(HddFiles, CheckReportsADamagedInode) {
   EXPECT_NE(check.out.find("zone 532 of part 0 is marked used but belongs to nothing"), std::string::npos) << check.out;
   const ToolRun get = Hdd(image + " get +APPS:/a.bin " + folder / "x");
   EXPECT_EQ(get.code, 1);
-  EXPECT_NE(get.out.find("disk error or damaged file system"), std::string::npos) << get.out;
+  EXPECT_NE(get.out.find("read or write error, or a damaged file system"), std::string::npos) << get.out;
   const ToolRun unformatted = Hdd(image + " check __mbr");
   EXPECT_EQ(unformatted.code, 1);
 }
@@ -153,9 +127,9 @@ TEST_F(HddFiles, CheckReportsADamagedInode) {
 TEST(HddFilesHelp, HelpDocumentsTheFileCommands) {
   const ToolRun help = Hdd("--help");
   EXPECT_EQ(help.code, 0);
-  for (const char* word : {"ls PART:/PATH", "get [-r] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
+  for (const char* word : {"ls PART:/PATH", "get [-r] [--force] PART:/PATH [LOCAL]", "put [-r] LOCAL... PART:/PATH",
                            "mkdir PART:/PATH", "rm [-r] PART:/PATH", "rmdir PART:/PATH", "mv PART:/A PART:/B",
-                           "df PART", "check PART", "mkfs PART"})
+                           "df PART", "check PART", "mkfs [--force] PART"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 

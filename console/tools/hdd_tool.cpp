@@ -13,19 +13,21 @@
 #include "console/devices/ata_disk.h"
 #include "console/devices/image_lock.h"
 #include "console/frontend/subcommands.h"
-#include "console/iop/iop_model.h"
 #include "console/tools/hdd_files.h"
+#include "console/tools/hdd_games.h"
+#include "console/tools/hdd_large_partition.h"
 #include "console/tools/image_open_error.h"
+#include "console/tools/iop_module_start.h"
 #include "console/tools/shared_option.h"
+#include "console/tools/tool_text.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/apadisk/apa_check.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apadisk.h"
-#include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
-#include "main/hddman/game_info_client.h"
+#include "main/browser/shown_name.h"
 
 namespace {
 
@@ -41,26 +43,24 @@ const char kUsage[] =
     "  create SIZE        create IMAGE as an unformatted sparse file of SIZE bytes\n"
     "                     (a size without a suffix is in bytes); nothing is left\n"
     "                     behind when it fails\n"
-    "  format             write a new partition table (__mbr, __net, __system,\n"
-    "                     __sysconf, __common); every partition is lost\n"
+    "  format [--force]   write a new partition table (__mbr, __net, __system,\n"
+    "                     __sysconf, __common); every partition is lost, so a\n"
+    "                     formatted disk is only formatted again with --force\n"
     "  info               total sectors, maximum partition size, format version, status\n"
     "                     (0 ready, 1 not formatted or not clean, 2 locked, 3 no disk)\n"
     "  ls                 one partition per line, tab-separated: name, type (0xNNNN),\n"
     "                     flags (1: sub-partition), start sector, length in sectors,\n"
-    "                     number of sub-partitions; free space is listed as __empty\n"
+    "                     number of sub-partitions, size (128 MiB); free space is\n"
+    "                     listed as __empty\n"
     "  mkpart NAME SIZE   create a partition with an empty file system; SIZE is 128M,\n"
-    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G, at most the disk's\n"
-    "                     maximum partition size\n"
+    "                     256M, 512M, 1G, 2G, 4G, 8G, 16G or 32G; above the disk's\n"
+    "                     maximum partition size it is a main partition of that size\n"
+    "                     with sub-partitions (info names the largest size that fits)\n"
     "  rmpart NAME        remove a partition and its sub-partitions\n"
     "  rename OLD NEW     give a partition a new name\n"
     "  expand NAME SIZE   add a sub-partition of SIZE (as for mkpart) to a partition\n"
     "                     (its file system grows into it)\n"
-    "  games              one installed game per line, tab-separated: partition name,\n"
-    "                     title, start-up file, DVD or CD, size in MiB (partitions of\n"
-    "                     type 0x1337 with the installer's game header)\n"
-    "  retitle NAME TITLE give the game in partition NAME a new title (at most 63\n"
-    "                     characters)\n"
-    "  check              report broken links, bad checksums, overlaps, misaligned\n"
+      "  check              report broken links, bad checksums, overlaps, misaligned\n"
     "                     partitions and unfinished journal writes, one per line,\n"
     "                     without changing anything\n"
     "\n"
@@ -81,11 +81,23 @@ const char kTryHelp[] = "Try 'kestrel hdd --help'.\n";
 // The longest partition name: the header's 32-byte id with its closing NUL.
 constexpr size_t kPartitionNameMax = 31;
 
-constexpr uint32_t kGamePartitionMode = 0x1337;
-constexpr size_t kGameTitleMax = 63;
+
+int Devctl(int cmd);
+
+// The disk's state as devctl reports it (0 ready, 1 not formatted or not clean, 2
+// locked, 3 no disk), in words.
+const char* DiskStatusText(int status) {
+  switch (status) {
+    case 0: return "ready";
+    case 1: return "not formatted, or its partition table is damaged (format writes a new one; check tells which)";
+    case 2: return "locked";
+    case 3: return "no disk";
+    default: return "unknown";
+  }
+}
 
 int Fail(const char* what, int code) {
-  const char* reason;
+  std::string reason;
   switch (-code) {
     case IO_ENOENT: reason = "no such partition"; break;
     case IO_EIO: reason = "disk error or damaged partition table"; break;
@@ -94,14 +106,14 @@ int Fail(const char* what, int code) {
     case IO_EACCES: reason = "not allowed (system partition or read-only)"; break;
     case IO_EBUSY: reason = "partition in use"; break;
     case IO_EEXIST: reason = "a partition of that name exists"; break;
-    case IO_ENODEV: reason = "disk not ready (not formatted?)"; break;
+    case IO_ENODEV: reason = std::string("the disk is ") + DiskStatusText(Devctl(kApaDevctlStatus)); break;
     case IO_EINVAL: reason = "invalid name or size"; break;
     case IO_EFBIG: reason = "already 64 sub-partitions"; break;
     case IO_ENOSPC: reason = "no room left on the disk"; break;
     case IO_EROFS: reason = "the image is read-only"; break;
-    default: reason = "the partition driver refused the request"; break;
+    default: reason = FileErrorReason(code); break;
   }
-  std::fprintf(stderr, "kestrel hdd: %s: %s (%d)\n", what, reason, code);
+  std::fprintf(stderr, "kestrel hdd: %s: %s\n", what, reason.c_str());
   return 1;
 }
 
@@ -130,28 +142,10 @@ bool PartitionNameFits(const char* command, const char* name) {
   return false;
 }
 
-int StartModule(const char* name, std::vector<std::string> args) {
-  std::string block;
-  for (const std::string& arg : args) block += arg + '\0';
-  const std::vector<unsigned char> image = MakeIopModuleImage(name);
-  int result = -1;
-  const int id = IopStartModuleImage(image.data(), static_cast<unsigned>(image.size()),
-                                     static_cast<unsigned>(block.size()), block.data(), &result);
-  return id > 0 && result == 0 ? 0 : -1;
-}
-
 int Devctl(int cmd) { return iomanX_devctl("hdd0:", cmd, nullptr, 0, nullptr, 0); }
 
 // "1 GiB", "37.3 GiB", "128 MiB".
-std::string SizeInUnits(uint64_t sectors) {
-  const double mib = static_cast<double>(sectors) * 512 / (1 << 20);
-  const bool gib = mib >= 1024;
-  const double value = gib ? mib / 1024 : mib;
-  char text[32];
-  const bool whole = value == static_cast<double>(static_cast<uint64_t>(value));
-  std::snprintf(text, sizeof text, whole ? "%.0f %s" : "%.1f %s", value, gib ? "GiB" : "MiB");
-  return text;
-}
+std::string SizeInUnits(uint64_t sectors) { return ReadableSize(sectors * 512); }
 
 // The system partitions a format writes end at 2 GiB (__common, 1 GiB, from 1 GiB on).
 constexpr uint32_t kFormatSectors = 0x400000;
@@ -168,8 +162,8 @@ int List() {
     const unsigned long long length =
         (static_cast<unsigned long long>(s.hisize) << 23) | (s.size >> 9);
     const bool sub = (s.attr & kApaFlagSub) != 0;
-    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\n", entry.name, s.mode, s.attr, s.private_5, length,
-                sub ? 0u : s.private_0);
+    std::printf("%s\t0x%04X\t%u\t%u\t%llu\t%u\t%s\n", ShownName(entry.name).c_str(), s.mode, s.attr, s.private_5, length,
+                sub ? 0u : s.private_0, SizeInUnits(length).c_str());
   }
   iomanX_dclose(fd);
   return rc < 0 ? Fail("ls", rc) : 0;
@@ -181,9 +175,10 @@ int Check() {
   disk.unit = 0;
   disk.totalSectors = info != nullptr ? info->total_sectors : 0;
   disk.maxPartitionSize = ApaMaxPartitionSize(disk.totalSectors);
-  std::vector<std::string> problems;
-  ApaCheckDisk(disk, problems);
+  std::vector<std::string> problems, unused;
+  ApaCheckDisk(disk, problems, &unused);
   for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+  for (const std::string& line : unused) std::printf("%s\n", line.c_str());
   if (problems.empty()) std::printf("clean\n");
   return problems.empty() ? 0 : 1;
 }
@@ -198,15 +193,19 @@ int MakePartition(const char* name, const char* size) {
   }
   const uint32_t maximum = static_cast<uint32_t>(Devctl(kApaDevctlMaxSectors));
   const uint32_t total = static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors));
-  if (sectors > maximum || sectors > total) {
-    const uint32_t limit = sectors > total ? total : maximum;
-    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than %s (%u sectors, %s)\n", size,
-                 sectors > total ? "the whole disk" : "the disk's maximum partition size", limit,
-                 SizeInUnits(limit).c_str());
+  if (sectors > total) {
+    std::fprintf(stderr, "kestrel hdd: mkpart: %s is larger than the whole disk (%u sectors, %s)\n", size,
+                 total, SizeInUnits(total).c_str());
     return 1;
   }
   iox_stat_t stat;
   if (iomanX_getstat(PartitionPath(name).c_str(), &stat) == 0) return Fail("mkpart", -IO_EEXIST);
+  if (sectors > maximum) {  // a main partition of the maximum size and sub-partitions
+    const int made = CreateSplitPartition(name, sectors, maximum);
+    if (made < 0) return Fail("mkpart", made);
+    const int formatted = MakeHddFileSystem(name);
+    return formatted < 0 ? Fail("mkpart: file system", formatted) : 0;
+  }
   const std::string path = PartitionPath(name) + "," + size;
   const int fd = iomanX_open(path.c_str(), FIO_O_RDWR | FIO_O_CREAT);
   if (fd < 0) return Fail("mkpart", fd);
@@ -226,113 +225,28 @@ int Expand(const char* name, const char* size) {
   return grown < 0 ? Fail("expand: file system", grown) : 0;
 }
 
-// What a game-information result means, for the messages of games and retitle.
-std::string GameInfoProblem(int rc, const char* name) {
-  if (rc == -1) return "the disk could not be read";
-  if (rc == -2) return "out of memory";
-  if (rc == -3) return std::string("no game partition named ") + name;
-  if (rc >= kGameInfoBrokenChain)
-    return "the partition table is damaged after " + std::to_string(rc - kGameInfoBrokenChain) +
-           " game partition(s)";
-  return "disk error (" + std::to_string(rc) + ")";
+int RunDiskCommand(const std::string& image, const std::string& command, int argc, char** argv);
+
+// Whether the command was given `count` arguments; a message when not.
+bool TakesArguments(const std::string& command, int argc, int count) {
+  if (argc == count) return true;
+  std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count, count == 1 ? "" : "s",
+               kTryHelp);
+  return false;
 }
 
-struct GamePartitionEntry {
-  std::string name;
-  unsigned long long sizeMb = 0;
-};
-
-// The main game partitions in table order, each with its sub-partitions' sizes added.
-int ListGamePartitions(std::vector<GamePartitionEntry>* games) {
-  const int fd = iomanX_dopen("hdd0:");
-  if (fd < 0) return fd;
-  iox_dirent_t entry;
-  int rc;
-  while ((rc = iomanX_dread(fd, &entry)) > 0) {
-    if (entry.stat.mode != kGamePartitionMode) continue;
-    entry.name[sizeof entry.name - 1] = '\0';
-    const unsigned long long mb =
-        ((static_cast<unsigned long long>(entry.stat.hisize) << 32) | entry.stat.size) >> 20;
-    GamePartitionEntry* known = nullptr;
-    for (GamePartitionEntry& game : *games)
-      if (game.name == entry.name) known = &game;
-    if (known == nullptr) games->push_back({entry.name, mb});
-    else known->sizeMb += mb;
-  }
-  iomanX_dclose(fd);
-  return rc;
-}
-
-int StartGameInfo() {
-  if (StartModule("gameinfo", {}) != 0 || BindGameInfo() != 0) {
-    std::fprintf(stderr, "kestrel hdd: the game-information module did not start\n");
-    return 1;
-  }
-  return 0;
-}
-
-int Games() {
-  std::vector<GamePartitionEntry> games;
-  const int listed = ListGamePartitions(&games);
-  if (listed < 0) return Fail("games", listed);
-  if (games.empty()) return 0;
-  if (StartGameInfo() != 0) return 1;
-  int status = 0;
-  for (const GamePartitionEntry& game : games) {
-    GameInfo info;
-    const int rc = HdlGetGameInfo(game.name.c_str(), &info);
-    if (rc != 0) {
-      std::fprintf(stderr, "kestrel hdd: games: %s: %s\n", game.name.c_str(), GameInfoProblem(rc, game.name.c_str()).c_str());
-      status = 1;
-      continue;
-    }
-    std::printf("%s\t%s\t%s\t%s\t%llu\n", info.partitionName, info.title, info.startup,
-                info.dvd == 1 ? "DVD" : "CD", game.sizeMb);
-  }
-  return status;
-}
-
-int Retitle(const char* name, const char* title) {
-  if (title[0] == '\0' || std::strlen(title) > kGameTitleMax) {
-    std::fprintf(stderr, "kestrel hdd: retitle: a title holds 1 to %d characters\n", static_cast<int>(kGameTitleMax));
-    return 2;
-  }
-  std::vector<GamePartitionEntry> games;
-  const int listed = ListGamePartitions(&games);
-  if (listed < 0) return Fail("retitle", listed);
-  if (StartGameInfo() != 0) return 1;
-  GameInfo target;
-  int rc = HdlGetGameInfo(name, &target);
-  if (rc != 0) {
-    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
-    return 1;
-  }
-  // The module finds the game to rename by its title: with two games of one title it
-  // could rename the other one.
-  for (const GamePartitionEntry& game : games) {
-    GameInfo other;
-    if (game.name == name || HdlGetGameInfo(game.name.c_str(), &other) != 0) continue;
-    if (std::strcmp(other.title, target.title) == 0 || std::strcmp(other.title, title) == 0) {
-      std::fprintf(stderr, "kestrel hdd: retitle: partition %s has the title \"%s\" too\n", game.name.c_str(),
-                   other.title);
-      return 1;
-    }
-  }
-  rc = HdlRenameGame(target.title, title);
-  if (rc != 0) {
-    std::fprintf(stderr, "kestrel hdd: retitle: %s\n", GameInfoProblem(rc, name).c_str());
-    return 1;
-  }
-  return 0;
+// A command that wrote succeeds only once the image has reached the host's disk.
+// What a failed command did write is flushed too.
+int Flushed(int status, bool readOnly) {
+  if (readOnly) return status;
+  if (sceAtaFlushCache(0) == 0) return status;
+  std::fprintf(stderr, "kestrel hdd: the image could not be flushed to the host's disk (fdatasync failed); "
+                       "the change may not have reached it\n");
+  return status != 0 ? status : 1;
 }
 
 int Run(const std::string& image, const std::string& command, int argc, char** argv, bool shared) {
-  auto need = [&](int count) {
-    if (argc == count) return true;
-    std::fprintf(stderr, "kestrel hdd: %s takes %d argument%s\n%s", command.c_str(), count,
-                 count == 1 ? "" : "s", kTryHelp);
-    return false;
-  };
+  auto need = [&](int count) { return TakesArguments(command, argc, count); };
   if (command == "create") {
     if (!need(1)) return 2;
     const unsigned long long bytes = ParseBytes(argv[0]);
@@ -360,8 +274,8 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     return 0;
   }
   static const char* const kCommands[] = {"format", "info", "ls", "mkpart", "rmpart",
-                                          "rename", "expand", "check", "games", "retitle"};
-  bool known = IsHddFilesCommand(command, argc, argv);
+                                          "rename", "expand", "check"};
+  bool known = IsHddFilesCommand(command, argc, argv) || IsHddGamesCommand(command);
   for (const char* name : kCommands) known = known || command == name;
   if (!known) {
     std::fprintf(stderr, "kestrel hdd: unknown command \"%s\"\n%s", command.c_str(), kTryHelp);
@@ -369,7 +283,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   }
   // Commands that only read open the image read-only, so they work on read-only files.
   const bool readOnly = command == "info" || command == "ls" || command == "check" ||
-                        command == "games" || command == "get" || command == "df";
+                        command == "get" || command == "df" || IsHddGamesReadOnly(command);
   if (shared && !readOnly) {
     std::fprintf(stderr, "kestrel hdd: --shared is only for commands that only read\n%s", kTryHelp);
     return 2;
@@ -389,8 +303,9 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
   // The tool's header cache holds the whole table (the console's own start-up keeps 20
   // buffers), so a change does not reread every header of a large disk.
   const std::string buffers = std::to_string(kApaMaxCacheBuffers);
-  if (StartModule("atad_driver", {}) != 0 ||
-      StartModule("hdd_driver", {"-o", "4", "-n", buffers.c_str()}) != 0) {
+  std::vector<std::string> driverArgs = {"-o", "4", "-n", buffers};
+  if (readOnly) driverArgs.push_back("-r");  // a pending journal is replayed in memory only
+  if (StartIopModule("atad_driver", {}) != 0 || StartIopModule("hdd_driver", driverArgs) != 0) {
     // An image too short for the journal header leaves the driver nothing to start on.
     struct stat info {};
     const unsigned long long needed = (kApaJournalSector + 1) * 512ull;
@@ -401,10 +316,27 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
       std::fprintf(stderr, "kestrel hdd: the partition driver did not start\n");
     return 1;
   }
+  if (ApaOverlayHeld(0))
+    std::fprintf(stderr, "kestrel hdd: note: a change to the partition table was interrupted; it is shown "
+                         "completed here, and the next command that writes to %s completes it on the disk\n",
+                 image.c_str());
   PfsFollowPartitions();  // a format makes file systems on the system partitions
-  if (IsHddFilesCommand(command, argc, argv)) return RunHddFilesCommand(command, argc, argv);
+  if (IsHddFilesCommand(command, argc, argv)) return Flushed(RunHddFilesCommand(command, argc, argv), readOnly);
+  if (IsHddGamesCommand(command)) return Flushed(RunHddGamesCommand(command, argc, argv), readOnly);
+  return Flushed(RunDiskCommand(image, command, argc, argv), readOnly);
+}
+
+// The disk commands that need the partition driver.
+int RunDiskCommand(const std::string& image, const std::string& command, int argc, char** argv) {
+  auto need = [&](int count) { return TakesArguments(command, argc, count); };
   if (command == "format") {
-    if (!need(0)) return 2;
+    const bool force = argc == 1 && std::strcmp(argv[0], "--force") == 0;
+    if (!force && !need(0)) return 2;
+    if (!force && Devctl(kApaDevctlStatus) == kApaStatusReady) {
+      std::fprintf(stderr, "kestrel hdd: format: %s already holds a formatted disk; formatting loses every "
+                           "partition on it (add --force to format anyway)\n", image.c_str());
+      return 1;
+    }
     if (static_cast<uint32_t>(Devctl(kApaDevctlTotalSectors)) < kFormatSectors) {
       std::fprintf(stderr, "kestrel hdd: format: the disk is too small for the system partitions "
                            "(they need %u sectors, %s)\n", kFormatSectors, SizeInUnits(kFormatSectors).c_str());
@@ -422,13 +354,16 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
     if (total < kFormatSectors)
       std::printf("note\tthe disk is too small for the system partitions (%u sectors, %s)\n",
                   kFormatSectors, SizeInUnits(kFormatSectors).c_str());
+    if (Devctl(kApaDevctlStatus) == kApaStatusReady) {
+      const std::string largest = LargestFittingSize(total, maximum);
+      std::printf("largest new partition\t%s\n", largest.empty() ? "none (the disk is full)" : largest.c_str());
+    }
     std::printf("format version\t%d\n", Devctl(kApaDevctlFormatVersion));
-    std::printf("status\t%d\n", Devctl(kApaDevctlStatus));
+    const int status = Devctl(kApaDevctlStatus);
+    std::printf("status\t%d (%s)\n", status, DiskStatusText(status));
     return 0;
   }
   if (command == "ls") return need(0) ? List() : 2;
-  if (command == "games") return need(0) ? Games() : 2;
-  if (command == "retitle") return need(2) ? Retitle(argv[0], argv[1]) : 2;
   if (command == "mkpart") return need(2) ? MakePartition(argv[0], argv[1]) : 2;
   if (command == "rmpart") {
     if (!need(1)) return 2;
@@ -449,6 +384,7 @@ int Run(const std::string& image, const std::string& command, int argc, char** a
 int HddToolMain(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHddGamesUsage, stdout);
     std::fputs(kHddFilesUsage, stdout);
     std::fputs(kExitStatus, stdout);
     return 0;

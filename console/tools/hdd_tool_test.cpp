@@ -27,14 +27,21 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   ToolRun info = RunHdd(image + " info");
   EXPECT_EQ(info.code, 0);
   EXPECT_NE(info.out.find("total sectors\t83886080 (40 GiB)\n"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("status\t1\n"), std::string::npos);
+  EXPECT_NE(info.out.find("status\t1 (not formatted, or its partition table is damaged (format writes a new one; "
+                          "check tells which))\n"),
+            std::string::npos)
+      << info.out;
   EXPECT_EQ(RunHdd(image + " check").code, 1);  // not formatted
+  // A command that needs the partition table says what is wrong with the disk, in words.
+  EXPECT_EQ(RunHdd(image + " ls").out,
+            "kestrel hdd: ls: the disk is not formatted, or its partition table is damaged (format writes a new "
+            "one; check tells which)\n");
 
   ASSERT_EQ(RunHdd(image + " format").code, 0);
   info = RunHdd(image + " info");
   EXPECT_NE(info.out.find("maximum partition size\t2097152 (1 GiB)\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("format version\t2\n"), std::string::npos);
-  EXPECT_NE(info.out.find("status\t0\n"), std::string::npos);
+  EXPECT_NE(info.out.find("status\t0 (ready)\n"), std::string::npos);
 
   ASSERT_EQ(RunHdd(image + " mkpart +APPS 256M").code, 0);
   ASSERT_EQ(RunHdd(image + " expand +APPS 128M").code, 0);
@@ -42,13 +49,13 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
   const ToolRun ls = RunHdd(image + " ls");
   EXPECT_EQ(ls.code, 0);
   EXPECT_EQ(ls.out,
-            "__mbr\t0x0001\t0\t0\t262144\t0\n"
-            "__net\t0x0100\t0\t262144\t262144\t0\n"
-            "__system\t0x0100\t0\t524288\t524288\t0\n"
-            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\n"
-            "__common\t0x0100\t0\t2097152\t2097152\t0\n"
-            "+GAMES\t0x0100\t0\t4194304\t524288\t1\n"
-            "+GAMES\t0x0100\t1\t4718592\t262144\t0\n");
+            "__mbr\t0x0001\t0\t0\t262144\t0\t128 MiB\n"
+            "__net\t0x0100\t0\t262144\t262144\t0\t128 MiB\n"
+            "__system\t0x0100\t0\t524288\t524288\t0\t256 MiB\n"
+            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\t512 MiB\n"
+            "__common\t0x0100\t0\t2097152\t2097152\t0\t1 GiB\n"
+            "+GAMES\t0x0100\t0\t4194304\t524288\t1\t256 MiB\n"
+            "+GAMES\t0x0100\t1\t4718592\t262144\t0\t128 MiB\n");
   const ToolRun check = RunHdd(image + " check");
   EXPECT_EQ(check.code, 0) << check.out;
 
@@ -59,7 +66,6 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
       {" rmpart __common", "not allowed"},
       {" rmpart +NONE", "no such partition"},
       {" mkpart +GAMES 128M", "exists"},
-      {" mkpart +BIG 2G", "larger than the disk's maximum partition size (2097152 sectors, 1 GiB)"},
       {" mkpart +ODD 100M", "100M is not a partition size"},
       {" rename +GAMES __net", "exists"},
       {" bogus", "unknown command"},
@@ -70,6 +76,7 @@ TEST(HddTool, CreatesFormatsAndManagesPartitions) {
     const ToolRun r = RunHdd(image + f.arguments);
     EXPECT_NE(r.code, 0) << f.arguments;
     EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
+    EXPECT_EQ(r.out.find("(-"), std::string::npos) << "a raw error number: " << r.out;
   }
   ASSERT_EQ(RunHdd(image + " rmpart +GAMES").code, 0);
   EXPECT_EQ(RunHdd(image + " ls").out.find("+GAMES"), std::string::npos);
@@ -89,12 +96,12 @@ TEST(HddTool, SmallDisksFormatWithTheUsualSystemPartitions) {
   ASSERT_EQ(RunHdd(image + " mkpart +A 128M").code, 0);
   const ToolRun ls = RunHdd(image + " ls");
   EXPECT_EQ(ls.out,
-            "__mbr\t0x0001\t0\t0\t262144\t0\n"
-            "__net\t0x0100\t0\t262144\t262144\t0\n"
-            "__system\t0x0100\t0\t524288\t524288\t0\n"
-            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\n"
-            "__common\t0x0100\t0\t2097152\t2097152\t0\n"
-            "+A\t0x0100\t0\t4194304\t262144\t0\n");
+            "__mbr\t0x0001\t0\t0\t262144\t0\t128 MiB\n"
+            "__net\t0x0100\t0\t262144\t262144\t0\t128 MiB\n"
+            "__system\t0x0100\t0\t524288\t524288\t0\t256 MiB\n"
+            "__sysconf\t0x0100\t0\t1048576\t1048576\t0\t512 MiB\n"
+            "__common\t0x0100\t0\t2097152\t2097152\t0\t1 GiB\n"
+            "+A\t0x0100\t0\t4194304\t262144\t0\t128 MiB\n");
   EXPECT_EQ(RunHdd(image + " check").code, 0);
   const ToolRun big = RunHdd(image + " mkpart +B 1G");
   EXPECT_EQ(big.code, 1);
@@ -218,7 +225,6 @@ TEST(HddTool, ListsAndRetitlesInstalledGames) {
   } failures[] = {
       {" retitle +DATA X", "no game partition named +DATA"},
       {" retitle PP.HDL.ONE 'Puzzle Morning'", "partition PP.HDL.TWO has the title \"Puzzle Morning\" too"},
-      {" retitle PP.HDL.ONE ''", "a title holds 1 to 63 characters"},
       {" retitle PP.HDL.ONE", "takes 2 arguments"},
   };
   for (const Failure& f : failures) {
@@ -226,8 +232,10 @@ TEST(HddTool, ListsAndRetitlesInstalledGames) {
     EXPECT_NE(r.code, 0) << f.arguments;
     EXPECT_NE(r.out.find(f.message), std::string::npos) << f.arguments << ": " << r.out;
   }
-  const ToolRun tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(64, 'x'));
-  EXPECT_NE(tooLong.out.find("a title holds 1 to 63 characters"), std::string::npos) << tooLong.out;
+  // The installer stores titles of 0 to 64 bytes; one byte more is refused.
+  const ToolRun tooLong = RunHdd(image + " retitle PP.HDL.ONE " + std::string(65, 'x'));
+  EXPECT_EQ(tooLong.code, 2);
+  EXPECT_NE(tooLong.out.find("a title holds at most 64 bytes"), std::string::npos) << tooLong.out;
 
   // A header after the first game that counts more sub-partitions than its table holds.
   game_disk::SetHeaderWord(image, "PP.HDL.TWO", 0x4C, 1000);

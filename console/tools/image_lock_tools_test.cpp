@@ -73,7 +73,7 @@ TEST_F(ToolLockTest, AWriterIsRefusedWhileAnotherProgramHoldsTheCard) {
       EXPECT_NE(run.err.find(card + " " + kInUse), std::string::npos) << command << ": " << run.err;
     }
   }
-  EXPECT_EQ(ReadFileBytes(card), before);
+  EXPECT_TRUE(ReadFileBytes(card) == before);
   EXPECT_EQ(Card("tree").out, "/KEPT/\n");
 }
 
@@ -121,7 +121,7 @@ TEST_F(ToolLockTest, TheDiskToolLocksItsImageToo) {
   EXPECT_NE(shared.err.find("may be changing"), std::string::npos) << shared.err;
   EXPECT_EQ(RunKestrel("hdd " + Quoted(disk) + " format --shared").code, 2);
   // Nothing reached the image: it is still all holes.
-  EXPECT_EQ(ReadFileBytes(disk, 0, 1 << 20), std::string(1 << 20, '\0'));
+  EXPECT_TRUE(ReadFileBytes(disk, 0, 1 << 20) == std::string(1 << 20, '\0'));
 }
 
 // The headless console keeps its cards locked while it runs.
@@ -158,7 +158,7 @@ TEST(RunnerLockTest, ACardToolWaitsForTheRunnerToTakeItsCardOut) {
   ASSERT_TRUE(held) << "the runner never locked its card";
   EXPECT_EQ(put.code, 1);
   EXPECT_NE(put.err.find(card + " " + kInUse), std::string::npos) << put.err;
-  EXPECT_EQ(ReadFileBytes(card), before);
+  EXPECT_TRUE(ReadFileBytes(card) == before);
   // Once the runner is gone the card is free.
   EXPECT_EQ(RunKestrel("card " + Quoted(card) + " put " + Quoted(temp / "save.bin") + " /").code, 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "console/devices/ata_disk.h"
+#include "console/devices/card_journal.h"
 #include "console/devices/host_errors.h"
 #include "console/devices/image_lock.h"
 #include "console/iop/iop_model.h"
@@ -47,9 +48,6 @@ int Refused(const std::string& image, int code) {
   return Fail(image, ImageOpenReason(code));
 }
 
-// How each new card image file a write-back makes is locked.
-int LockExclusive(int fd) { return TakeImageLock(fd, ImageLockKind::kExclusive); }
-
 const char* CardMountProblem(int rc) {
   switch (rc) {
     case kVmcNotPs2Card: return "not a PS2 memory card (its card type is not 2)";
@@ -59,10 +57,12 @@ const char* CardMountProblem(int rc) {
   }
 }
 
-// The data clusters the card-image device allocates from, in bytes.
-uint64_t CardDataBytes(int fd) {
-  uint8_t bytes[kCardSuperblockLen];
-  if (pread(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return 0;
+// The data clusters the card-image device allocates from, in bytes (of the card as it
+// is held in memory).
+uint64_t CardDataBytes() {
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  if (!MemoryImageBytes(&bytes, &size) || size < kCardSuperblockLen) return 0;
   CardSuperblock sb;
   ParseCardSuperblock(bytes, &sb);
   return sb.allocEnd > sb.allocOffset ? static_cast<uint64_t>(sb.allocEnd - sb.allocOffset) * kCardClusterLen : 0;
@@ -77,15 +77,18 @@ int OpenCardVolume(const std::string& image, bool readOnly, MountedVolume* volum
   int fd = -1;
   const int opened = OpenLockedImage(path, readOnly ? ImageLockKind::kShared : ImageLockKind::kExclusive, true, &fd);
   if (opened < 0) return Refused(image, opened);
-  *volume = {MountKind::kCard, "vmc0:", readOnly, CardDataBytes(fd), fd};
+  *volume = {MountKind::kCard, "vmc0:", readOnly, 0, fd};
+  // A change interrupted earlier (a kill, a lost power) is rolled back before anything
+  // else; a read-only mount shows the card the journal would roll back to.
+  if (!readOnly && RecoverCardJournal(fd, path) < 0)
+    return Fail(image, "an interrupted change cannot be rolled back (" + CardJournalPath(image) +
+                           " stays for the next try)");
   IopReset();
   if (StartIopModule("cardimg", {}) != 0) return Fail(image, "the card-image module does not start");
-  if (LoadMemoryImage(path, readOnly) != 0) return Fail(image, "cannot be read whole (card images hold at most 64 MiB)");
-  // The write-backs move the lock to each new image file and keep its descriptor.
-  if (!readOnly) {
-    HoldMemoryImageLock(fd, LockExclusive);
-    volume->lockFd = -1;
-  }
+  // The write-backs go through the locked descriptor, into the same file.
+  if (LoadMemoryImage(fd, path, readOnly) != 0)
+    return Fail(image, "cannot be read whole (card images hold at most 64 MiB)");
+  volume->totalBytes = CardDataBytes();
   const std::string served = std::string(kMemoryImageDevice) + ":" + path.substr(path.rfind('/') + 1);
   const int flags = (readOnly ? kVmcMountReadOnly : 0) | kVmcMountUnlocked;  // the lock is held here
   const int mounted = iomanX_mount("vmc0:", served.c_str(), flags, nullptr, 0);
@@ -120,7 +123,6 @@ void CloseVolume(MountedVolume* volume) {
     AtaPowerOff();
   }
   IopReset();
-  if (volume->kind == MountKind::kCard && !volume->readOnly) HoldMemoryImageLock(-1, nullptr);
   if (volume->lockFd >= 0) close(volume->lockFd);
   volume->lockFd = -1;
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/devices/card_journal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tool_run.h"
 
@@ -50,6 +51,11 @@ std::string WhyFuseCannotRun() {
   if (Shell("command -v fusermount3").code != 0) return "fusermount3 is not installed";
   return "";
 #endif
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
 bool Mounted(const std::string& folder) {
@@ -482,13 +488,14 @@ TEST_F(MountTool, AKilledPartitionMountLeavesACleanFileSystem) {
   EXPECT_EQ(check.code, 0) << check.out;
 }
 
-// A host disk too full for the new image file: the changes cannot be written back,
-// fsync says so, the mount ends with status 1, and the image stays the old one, whole.
+// A host disk too full for the write-back's journal: the changes cannot be written
+// back, fsync says so, the mount ends with status 1, and the image stays the old one,
+// whole, with no journal left beside it.
 TEST_F(MountTool, AFullHostDiskKeepsTheOldImageAndFailsTheMount) {
   MakeCard();
   const std::string small = scratch / "small";
   std::filesystem::create_directories(small);
-  // Room for the image and a little more, not for the new image beside it.
+  // Room for the image, then filled to the last page: no room for a journal.
   if (geteuid() != 0 || Shell("mount -t tmpfs -o size=12m tmpfs " + Quoted(small)).code != 0)
     GTEST_SKIP() << "needs root to mount a small tmpfs";
   struct Unmounting {
@@ -497,8 +504,9 @@ TEST_F(MountTool, AFullHostDiskKeepsTheOldImageAndFailsTheMount) {
   } unmounting{small};
   const std::string image = small + "/card.ps2";
   ASSERT_EQ(Shell("cp " + Quoted(card) + " " + Quoted(image)).code, 0);
-  ASSERT_EQ(Shell("dd if=/dev/zero of=" + Quoted(small + "/filler") + " bs=1M count=3").code, 0);
+  EXPECT_NE(Shell("dd if=/dev/zero of=" + Quoted(small + "/filler") + " bs=4k").code, 0);
   const std::string before = ReadFileBytes(image);
+  const ino_t inode = InodeOf(image);
   const pid_t mount = fork();
   ASSERT_GE(mount, 0);
   if (mount == 0) {
@@ -518,7 +526,60 @@ TEST_F(MountTool, AFullHostDiskKeepsTheOldImageAndFailsTheMount) {
   EXPECT_NE(ReadFileBytes(scratch / "log").find("could not all be written back"), std::string::npos)
       << ReadFileBytes(scratch / "log");
   EXPECT_TRUE(ReadFileBytes(image) == before);
-  EXPECT_FALSE(std::filesystem::exists(small + "/.card.ps2.kestrel-new"));
+  EXPECT_EQ(InodeOf(image), inode);
+  EXPECT_FALSE(std::filesystem::exists(CardJournalPath(image)));
+}
+
+// The changes go into the image file itself: the same file (a hard link to it sees
+// them), its owner and permissions untouched, and no journal left once written back.
+TEST_F(MountTool, ACardIsWrittenBackIntoTheSameFile) {
+  MakeCard();
+  const std::string link = scratch / "link.ps2";
+  ASSERT_EQ(Shell("chmod 604 " + Quoted(card) + " && ln " + Quoted(card) + " " + Quoted(link)).code, 0);
+  const ino_t inode = InodeOf(card);
+  ASSERT_EQ(MountCard().code, 0);
+  const ToolRun write = Shell("echo kept > " + Quoted(In("kept.txt")) + " && sync " + Quoted(In("kept.txt")));
+  ASSERT_EQ(write.code, 0) << write.out;
+  // fsync wrote it back, with the mount still going.
+  EXPECT_FALSE(std::filesystem::exists(CardJournalPath(card)));
+  const ToolRun meanwhile = RunKestrel("card --shared " + Quoted(link) + " tree", true);
+  EXPECT_NE(meanwhile.out.find("/kept.txt\n"), std::string::npos) << meanwhile.out;
+  Unmount(card);
+  EXPECT_EQ(InodeOf(card), inode);
+  EXPECT_EQ(Shell("stat -c %a " + Quoted(card)).out, "604\n");
+  EXPECT_EQ(RunKestrel("card " + Quoted(link) + " tree", true).out, "/kept.txt\n");
+  EXPECT_FALSE(std::filesystem::exists(CardJournalPath(card)));
+}
+
+// A write-back a kill cut short left its journal: a mount rolls the card back before it
+// shows it, a read-only mount shows the old card and leaves the image as it is.
+TEST_F(MountTool, ALeftJournalIsRolledBackWhenTheCardIsMounted) {
+  MakeCard();
+  ASSERT_EQ(RunKestrel("card " + Quoted(card) + " mkdir /OLD", true).code, 0);
+  const std::string old = ReadFileBytes(card);
+  ASSERT_EQ(RunKestrel("card " + Quoted(card) + " mkdir /NEW", true).code, 0);
+  const std::string fresh = ReadFileBytes(card);
+  // The journal of the old bytes of every 4224-byte unit the mkdir changed (8 pages of 528).
+  std::vector<CardRange> ranges;
+  for (size_t at = 0; at < old.size(); at += 4224)
+    if (old.compare(at, 4224, fresh, at, 4224) != 0) ranges.push_back({at, 4224});
+  ASSERT_GE(ranges.size(), 1u);
+  const std::string journal = EncodeCardJournal(old.data(), old.size(), 528, ranges);
+  WriteFileBytes(CardJournalPath(card), journal);
+
+  ASSERT_EQ(MountCard("-o ro").code, 0);
+  EXPECT_TRUE(std::filesystem::exists(In("OLD")));
+  EXPECT_FALSE(std::filesystem::exists(In("NEW")));
+  Unmount(card);
+  EXPECT_TRUE(ReadFileBytes(card) == fresh);
+  EXPECT_EQ(ReadFileBytes(CardJournalPath(card)), journal);
+
+  ASSERT_EQ(MountCard().code, 0);
+  EXPECT_TRUE(std::filesystem::exists(In("OLD")));
+  EXPECT_FALSE(std::filesystem::exists(In("NEW")));
+  EXPECT_FALSE(std::filesystem::exists(CardJournalPath(card)));
+  Unmount(card);
+  EXPECT_TRUE(ReadFileBytes(card) == old);
 }
 
 }  // namespace

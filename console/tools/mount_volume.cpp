@@ -65,7 +65,3 @@ int VolumeWriteBack(const MountedVolume& volume) {
   if (rc < 0) return rc;
   return iomanX_devctl("hdd0:", kApaDevctlFlushCache, nullptr, 0, nullptr, 0) < 0 ? -IO_EIO : 0;
 }
-
-bool VolumeChanged(const MountedVolume& volume) {
-  return volume.kind == MountKind::kCard ? MemoryImageChanged() : false;
-}

@@ -37,5 +37,3 @@ int VolumeSpaceOf(const MountedVolume& volume, VolumeSpace* space);  // 0 or a n
 int64_t VolumeSeek(const MountedVolume& volume, int fd, int64_t offset);
 // Brings every change made so far onto the host disk: 0 or a negative console code.
 int VolumeWriteBack(const MountedVolume& volume);
-// Whether changes wait for a write-back.
-bool VolumeChanged(const MountedVolume& volume);

@@ -1,7 +1,7 @@
-// When a mount's changes reach the host disk. A card image is held in memory and
-// written back whole (as a new file that replaces the old one), so writing it back at
-// every closed file would make a copy of thousands of small files write the card
-// thousands of times: a closed file is written back at once when the last write-back is
+// When a mount's changes reach the host disk. A card image is held in memory and its
+// changes are written back as a whole (through a rollback journal beside the image), so
+// writing it back at every closed file would make a copy of thousands of small files
+// write the card thousands of times: a closed file is written back at once when the last write-back is
 // a second old, else within the second by a thread of its own. fsync and the unmount
 // write back at once. A partition's changes reach its image as they are made; a
 // write-back commits them and flushes the image to the host disk.

@@ -90,7 +90,7 @@ ApaCacheBuffer* ApaCacheGet(ApaCache& cache, const ApaDisk& disk, uint32_t secto
     *error = -IO_EIO;
     return nullptr;
   }
-  const int rc = sceAtaDmaTransfer(disk.unit, bytes, sector, kApaHeaderSectors, ATA_DIR_READ);
+  const int rc = ApaReadSectors(disk, sector, kApaHeaderSectors, bytes);
   if (rc != 0) {
     RecordErrorSector(disk, sector);
     iop_printf("apadisk: Error: disk err %d on device %ld, sector %ld, type %d\n", rc,

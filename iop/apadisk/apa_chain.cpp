@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "iop/apadisk/apa_gaps.h"
 #include "iop/apadisk/apa_journal.h"
 #include "iop/platform/iop_stdio.h"
 #include "main/platform/io_common.h"
@@ -12,17 +13,9 @@ ApaCacheBuffer* Hold(ApaHeld& held, const ApaDisk& disk, uint32_t sector, int* e
   return held.Keep(ApaCacheGet(held.cache, disk, sector, error));
 }
 
-// Turns a buffer into a free header ("__empty", type 0) that keeps only its place in
-// the chain and its time stamp.
 void MakeFree(ApaHeader& header, uint32_t start, uint32_t length, uint32_t prev, uint32_t next,
               const uint8_t* stamp) {
-  ApaClearHeader(header, start);
-  ApaSetId(header, "__empty");
-  header.type = kApaTypeFree;
-  header.length = length;
-  header.prev = prev;
-  header.next = next;
-  std::memcpy(header.created, stamp, 8);
+  ApaMakeFreeHeader(header, start, length, prev, next, stamp);
 }
 
 // Points the partition at `next` (or, when the chain ends there, header 0) back at
@@ -108,6 +101,17 @@ bool IsFree(const ApaCacheBuffer* buffer) {
 
 }  // namespace
 
+void ApaMakeFreeHeader(ApaHeader& header, uint32_t start, uint32_t length, uint32_t prev, uint32_t next,
+                       const uint8_t* stamp) {
+  ApaClearHeader(header, start);
+  ApaSetId(header, "__empty");
+  header.type = kApaTypeFree;
+  header.length = length;
+  header.prev = prev;
+  header.next = next;
+  std::memcpy(header.created, stamp, 8);
+}
+
 uint32_t ApaChainLimit(const ApaDisk& disk) { return disk.totalSectors / kApaMinPartitionSize + 2; }
 
 int ApaWalkWholeChain(ApaCache& cache, const ApaDisk& disk, uint32_t* firstFree, uint32_t* lastStart) {
@@ -190,6 +194,9 @@ int ApaAllocateInCache(ApaHeld& held, const ApaDisk& disk, const ApaNewPartition
   // it (only disks far below the smallest console disk have smaller maximum sizes).
   if (!ApaIsPowerOfTwo(size) || size > disk.maxPartitionSize || size < 2 * kApaDataStart)
     return -IO_EINVAL;
+  // Space a foreign tool left outside the chain becomes free partitions first.
+  const int adopted = ApaAdoptGapsInCache(held, disk, kApaGapPiecesPerChange);
+  if (adopted < 0) return adopted;
   int error = 0;
   ApaCacheBuffer* header0 = Hold(held, disk, 0, &error);
   if (header0 == nullptr) return error;
@@ -386,24 +393,29 @@ int ApaRemovePartition(ApaCache& cache, const ApaDisk& disk, uint32_t start) {
   return ApaFree(cache, disk, start);
 }
 
+int ApaAddSubInCache(ApaHeld& held, const ApaDisk& disk, uint32_t mainStart, uint32_t size,
+                     uint32_t* subStart) {
+  int error = 0;
+  ApaCacheBuffer* main = Hold(held, disk, mainStart, &error);
+  if (main == nullptr) return error;
+  if (main->header.flags & kApaFlagSub) return -IO_EINVAL;
+  if (main->header.nsub >= kApaMaxSubs) return -IO_EFBIG;
+  char id[kApaIdSize + 1];
+  ApaGetId(main->header, id);
+  const ApaNewPartition request{id, size, main->header.type, kApaFlagSub, mainStart,
+                                main->header.nsub + 1};
+  const int rc = ApaAllocateInCache(held, disk, request, subStart);
+  if (rc != 0) return rc;
+  main->header.subs[main->header.nsub] = ApaSubEntry{*subStart, size};
+  ++main->header.nsub;
+  ApaCacheMarkDirty(main);
+  return 0;
+}
+
 int ApaAddSubPartition(ApaCache& cache, const ApaDisk& disk, uint32_t mainStart, uint32_t size) {
   return ApaChangeAndFlush(cache, disk, [&](ApaHeld& held) {
-    int error = 0;
-    ApaCacheBuffer* main = Hold(held, disk, mainStart, &error);
-    if (main == nullptr) return error;
-    if (main->header.flags & kApaFlagSub) return -IO_EINVAL;
-    if (main->header.nsub >= kApaMaxSubs) return -IO_EFBIG;
-    char id[kApaIdSize + 1];
-    ApaGetId(main->header, id);
-    const ApaNewPartition request{id, size, main->header.type, kApaFlagSub, mainStart,
-                                  main->header.nsub + 1};
     uint32_t subStart = 0;
-    const int rc = ApaAllocateInCache(held, disk, request, &subStart);
-    if (rc != 0) return rc;
-    main->header.subs[main->header.nsub] = ApaSubEntry{subStart, size};
-    ++main->header.nsub;
-    ApaCacheMarkDirty(main);
-    return 0;
+    return ApaAddSubInCache(held, disk, mainStart, size, &subStart);
   });
 }
 

@@ -36,6 +36,12 @@ struct ApaNewPartition {
   uint32_t number;      // sub-partition: its number
 };
 
+// Turns a header into a free one ("__empty", type 0) that keeps only its place in the
+// chain and the time stamp given.
+void ApaMakeFreeHeader(ApaHeader& header, uint32_t start, uint32_t length, uint32_t prev, uint32_t next,
+                       const uint8_t* stamp);
+
+// Allocation first takes in space outside the chain (ApaAdoptGapsInCache).
 int ApaAllocateInCache(ApaHeld& held, const ApaDisk& disk, const ApaNewPartition& request,
                        uint32_t* start);
 int ApaFreeInCache(ApaHeld& held, const ApaDisk& disk, uint32_t start);
@@ -50,6 +56,8 @@ int ApaFree(ApaCache& cache, const ApaDisk& disk, uint32_t start);
 int ApaRemovePartition(ApaCache& cache, const ApaDisk& disk, uint32_t start);
 // Adds a sub-partition of `size` sectors to the main partition at `mainStart` (-27
 // beyond 64); frees the last one (-2 when there is none).
+int ApaAddSubInCache(ApaHeld& held, const ApaDisk& disk, uint32_t mainStart, uint32_t size,
+                     uint32_t* subStart);
 int ApaAddSubPartition(ApaCache& cache, const ApaDisk& disk, uint32_t mainStart, uint32_t size);
 int ApaRemoveLastSubPartition(ApaCache& cache, const ApaDisk& disk, uint32_t mainStart);
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "iop/apadisk/apa_chain.h"
+#include "iop/apadisk/apa_gaps.h"
 #include "iop/apadisk/apa_header.h"
 #include "iop/apadisk/apa_journal.h"
 
@@ -58,7 +59,7 @@ void CheckReservedSectors(const ApaDisk& disk, std::vector<std::string>& problem
 
 }  // namespace
 
-int ApaCheckDisk(const ApaDisk& disk, std::vector<std::string>& problems) {
+int ApaCheckDisk(const ApaDisk& disk, std::vector<std::string>& problems, std::vector<std::string>* unused) {
   const size_t before = problems.size();
   if (disk.totalSectors < kApaHeaderSectors) {
     Report(problems, "no disk");
@@ -115,7 +116,11 @@ int ApaCheckDisk(const ApaDisk& disk, std::vector<std::string>& problems) {
     if (header.next < end)
       Report(problems, "overlap: partition at %u (length %u) overlaps the partition at %u", sector,
              header.length, header.next);
-    else if (header.next > end)
+    else if (header.next > end && ApaIsUsableGap(end, header.next) && unused != nullptr)
+      Report(*unused, "unused space: sectors %llu to %u (%llu MiB) lie outside the partition chain",
+             static_cast<unsigned long long>(end), header.next - 1,
+             static_cast<unsigned long long>((header.next - end) / 2048));
+    else if (header.next > end && !ApaIsUsableGap(end, header.next))
       Report(problems, "gap: partition at %u ends at %llu, next starts at %u", sector,
              static_cast<unsigned long long>(end), header.next);
     if (static_cast<uint64_t>(header.next) + kApaHeaderSectors > disk.totalSectors) {

@@ -9,5 +9,8 @@
 
 #include "iop/apadisk/apa_disk.h"
 
-// Appends one line per problem; returns their count.
-int ApaCheckDisk(const ApaDisk& disk, std::vector<std::string>& problems);
+// Appends one line per problem; returns their count. Space outside the chain on 128 MiB
+// boundaries (left by a PC installer, and taken back by the next allocation) is no
+// problem: it is described in `unused` when that is given.
+int ApaCheckDisk(const ApaDisk& disk, std::vector<std::string>& problems,
+                 std::vector<std::string>* unused = nullptr);

@@ -51,6 +51,18 @@ const int kIoctl2s[] = {kApaIoctl2AddSub, kApaIoctl2DeleteLastSub, kApaIoctl2Num
                         kApaIoctl2TransferData, kApaIoctl2GetSize, kApaIoctl2SetPartitionError,
                         kApaIoctl2GetPartitionError};
 
+// A request that carries a pointer gets a real buffer in it, and a count of sectors that
+// fits that buffer: the driver trusts its caller's pointer and count, as the console's does.
+template <typename Request, typename Pointer>
+void GiveRealBuffer(uint8_t* arg, unsigned arglen, Pointer Request::*field, std::vector<uint8_t>& buffer) {
+  if (arglen < sizeof(Request)) return;
+  Request request;
+  std::memcpy(&request, arg, sizeof request);
+  request.*field = buffer.data();
+  request.count %= static_cast<uint32_t>(buffer.size() / 512 + 1);
+  std::memcpy(arg, &request, sizeof request);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,12 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const unsigned arglen = in.Next() % (sizeof arg + 1);
         for (unsigned i = 0; i < arglen; ++i) arg[i] = in.Next();
         const unsigned buflen = in.Next32() % (buffer.size() + 1);
-        if (op % 14 == 10)
-          iomanX_devctl("hdd0:", kDevctls[in.Next() % (sizeof kDevctls / sizeof kDevctls[0])], arg, arglen,
-                        buffer.data(), buflen);
-        else
-          iomanX_ioctl2(fd, kIoctl2s[in.Next() % (sizeof kIoctl2s / sizeof kIoctl2s[0])], arg, arglen,
-                        buffer.data(), buflen);
+        if (op % 14 == 10) {
+          const int cmd = kDevctls[in.Next() % (sizeof kDevctls / sizeof kDevctls[0])];
+          if (cmd == kApaDevctlWriteSectors) GiveRealBuffer<ApaSectorWrite>(arg, arglen, &ApaSectorWrite::data, buffer);
+          iomanX_devctl("hdd0:", cmd, arg, arglen, buffer.data(), buflen);
+        } else {
+          const int cmd = kIoctl2s[in.Next() % (sizeof kIoctl2s / sizeof kIoctl2s[0])];
+          if (cmd == kApaIoctl2TransferData)
+            GiveRealBuffer<ApaTransferRequest>(arg, arglen, &ApaTransferRequest::buffer, buffer);
+          iomanX_ioctl2(fd, cmd, arg, arglen, buffer.data(), buflen);
+        }
         break;
       }
       case 12: AtaFailWrite(0, 1 + in.Next() % 16, in.Next() & 1); break;

@@ -1,11 +1,20 @@
 #include "iop/apadisk/apa_disk.h"
 
+#include <array>
 #include <cstring>
+#include <map>
 
 #include "iop/platform/atad.h"
 #include "main/platform/io_common.h"
 
 namespace {
+constexpr int kOverlayUnits = 2;
+std::map<uint32_t, std::array<uint8_t, 512>> overlay[kOverlayUnits];
+
+std::map<uint32_t, std::array<uint8_t, 512>>* OverlayOf(int unit) {
+  return unit >= 0 && unit < kOverlayUnits ? &overlay[unit] : nullptr;
+}
+
 bool Inside(const ApaDisk& disk, uint32_t sector, uint32_t count) {
   return static_cast<uint64_t>(sector) + count <= disk.totalSectors;
 }
@@ -13,7 +22,27 @@ bool Inside(const ApaDisk& disk, uint32_t sector, uint32_t count) {
 
 int ApaReadSectors(const ApaDisk& disk, uint32_t sector, uint32_t count, void* buf) {
   if (!Inside(disk, sector, count)) return -IO_EIO;
-  return sceAtaDmaTransfer(disk.unit, buf, sector, count, ATA_DIR_READ) == 0 ? 0 : -IO_EIO;
+  if (sceAtaDmaTransfer(disk.unit, buf, sector, count, ATA_DIR_READ) != 0) return -IO_EIO;
+  const auto* laid = OverlayOf(disk.unit);
+  if (laid == nullptr || laid->empty()) return 0;
+  for (auto it = laid->lower_bound(sector); it != laid->end() && it->first < sector + count; ++it)
+    std::memcpy(static_cast<uint8_t*>(buf) + static_cast<size_t>(it->first - sector) * 512, it->second.data(), 512);
+  return 0;
+}
+
+void ApaOverlaySector(int unit, uint32_t sector, const uint8_t* bytes) {
+  auto* laid = OverlayOf(unit);
+  if (laid == nullptr) return;
+  std::memcpy((*laid)[sector].data(), bytes, 512);
+}
+
+void ApaClearOverlay(int unit) {
+  if (auto* laid = OverlayOf(unit)) laid->clear();
+}
+
+bool ApaOverlayHeld(int unit) {
+  const auto* laid = OverlayOf(unit);
+  return laid != nullptr && !laid->empty();
 }
 
 int ApaWriteSectors(const ApaDisk& disk, uint32_t sector, uint32_t count, const void* buf) {

@@ -16,6 +16,9 @@ struct ApaDisk {
   uint32_t maxPartitionSize = 0;
   uint32_t formatVersion = 0;
   int status = kApaStatusNoDisk;
+  // The disk is only read (the driver was started with -r): a pending journal is laid
+  // over the sectors it reads instead of being written back.
+  bool readOnly = false;
 };
 
 // Sector transfers; 0 or -5. Transfers outside the disk are refused.
@@ -23,3 +26,9 @@ int ApaReadSectors(const ApaDisk& disk, uint32_t sector, uint32_t count, void* b
 int ApaWriteSectors(const ApaDisk& disk, uint32_t sector, uint32_t count, const void* buf);
 int ApaZeroSectors(const ApaDisk& disk, uint32_t sector, uint32_t count);
 int ApaFlushDisk(const ApaDisk& disk);
+
+// Sectors that reads of a unit see in place of what the disk holds (a journal replayed
+// in memory on a read-only disk). Cleared when the driver starts again.
+void ApaOverlaySector(int unit, uint32_t sector, const uint8_t* bytes);
+void ApaClearOverlay(int unit);
+bool ApaOverlayHeld(int unit);

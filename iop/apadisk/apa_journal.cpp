@@ -17,6 +17,24 @@ int WriteJournalHeader(const ApaDisk& disk, const ApaJournal& journal) {
 
 uint32_t EntrySector(uint32_t index) { return kApaJournalEntriesSector + kApaHeaderSectors * index; }
 
+// Puts a header copy back: on the disk, or over the reads of a read-only disk.
+int PutBack(const ApaDisk& disk, uint32_t target, const uint8_t* bytes) {
+  if (!disk.readOnly) return ApaWriteSectors(disk, target, kApaHeaderSectors, bytes);
+  for (uint32_t i = 0; i < kApaHeaderSectors; ++i) ApaOverlaySector(disk.unit, target + i, bytes + i * kApaSectorSize);
+  return 0;
+}
+
+// After a replay: an empty journal on the disk, or over the reads of a read-only disk
+// (the next start that may write replays it for good).
+int Reset(const ApaDisk& disk) {
+  if (!disk.readOnly) return ApaJournalReset(disk);
+  uint8_t sector[kApaSectorSize];
+  ApaJournalToBytes(ApaJournal{}, sector);
+  ApaOverlaySector(disk.unit, kApaJournalSector, sector);
+  iop_printf("apadisk: log replayed in memory only (read-only disk)\n");
+  return 0;
+}
+
 }  // namespace
 
 void ApaJournalFromBytes(const uint8_t* bytes, ApaJournal& journal) {
@@ -75,7 +93,7 @@ int ApaJournalReplayPending(const ApaDisk& disk) {
     // damaged, and its entries are not trusted.
     iop_printf("apadisk: Warning: log holds %u entries, more than %u; not replayed.\n",
                static_cast<unsigned>(journal.count), static_cast<unsigned>(kApaJournalRoom));
-    return ApaJournalReset(disk) != 0 ? -IO_EIO : 1;
+    return Reset(disk) != 0 ? -IO_EIO : 1;
   }
   uint8_t bytes[kApaHeaderSize];
   for (uint32_t i = 0; i < journal.count; ++i) {
@@ -91,7 +109,7 @@ int ApaJournalReplayPending(const ApaDisk& disk) {
                  static_cast<unsigned>(i));
       continue;
     }
-    if (ApaWriteSectors(disk, target, kApaHeaderSectors, bytes) != 0) return -IO_EIO;
+    if (PutBack(disk, target, bytes) != 0) return -IO_EIO;
   }
-  return ApaJournalReset(disk) != 0 ? -IO_EIO : 1;
+  return Reset(disk) != 0 ? -IO_EIO : 1;
 }

@@ -20,21 +20,10 @@ struct PowerLossCase {
   std::function<int()> operation;  // the change the power loss interrupts
 };
 
-struct ApaPowerLoss : HddImageTest {
+struct ApaPowerLoss : PowerLossTest {
   void Fresh(const PowerLossCase& c) {
-    DelDrv("hdd");
-    AtaPowerOff();
-    FormatAndStart(kDisk32G);
+    FreshDisk(kDisk32G);
     c.setup();
-  }
-
-  void SetUp() override {
-    HddImageTest::SetUp();
-    AtaSetHostSync(false);
-  }
-  void TearDown() override {
-    AtaSetHostSync(true);
-    HddImageTest::TearDown();
   }
 
   void Run(const PowerLossCase& c) {

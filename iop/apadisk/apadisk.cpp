@@ -434,12 +434,14 @@ void ApaFillStat(const ApaHeader& header, iox_stat_t* stat) {
 
 int ApadiskEntry(int argc, char** argv) {
   int maxOpen = 1, buffers = 3;
+  bool readOnly = false;
   for (int i = 1; i < argc; ++i) {
     const char* option = argv[i];
     if (option[0] != '-') break;
+    if (std::strcmp(option, "-r") == 0) readOnly = true;  // the disk is only read
     if (std::strcmp(option, "-o") == 0 || std::strcmp(option, "-n") == 0) {
       if (i + 1 >= argc) {
-        iop_printf("apadisk: Error: Usage: %s [-o <maxOpen>] [-n <maxcache>]\n", argv[0]);
+        iop_printf("apadisk: Error: Usage: %s [-o <maxOpen>] [-n <maxcache>] [-r]\n", argv[0]);
         return MODULE_NO_RESIDENT_END;
       }
       const long value = std::strtol(argv[++i], nullptr, 10);
@@ -463,6 +465,8 @@ int ApadiskEntry(int argc, char** argv) {
       return MODULE_RESIDENT_END;
     }
     ProbeUnit(unit, info);
+    driver.disks[unit].readOnly = readOnly;
+    ApaClearOverlay(unit);
   }
   driver.files.assign(static_cast<size_t>(maxOpen), ApaOpenFile{});
   ApaCacheInit(driver.cache, buffers);

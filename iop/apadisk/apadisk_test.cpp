@@ -74,7 +74,7 @@ TEST_F(HddImageTest, WithoutADiskOrAtaDriver) {
 
 TEST_F(HddImageTest, ModuleArguments) {
   EXPECT_EQ(StartDriver({"-o"}), MODULE_NO_RESIDENT_END);
-  EXPECT_TRUE(Printed("apadisk: Error: Usage: hdd_driver [-o <maxOpen>] [-n <maxcache>]\n"));
+  EXPECT_TRUE(Printed("apadisk: Error: Usage: hdd_driver [-o <maxOpen>] [-n <maxcache>] [-r]\n"));
   EXPECT_EQ(StartDriver({"-x", "-o", "40", "-n", "2"}), 0);  // out-of-range values keep the defaults
   EXPECT_TRUE(Printed("apadisk: max open = 1, 3 buffers\n"));
   DelDrv("hdd");

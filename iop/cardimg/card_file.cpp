@@ -43,7 +43,7 @@ int LearnChain(CardImage* card, CardFile* file) {
     const int rc = CardChainNext(card, cluster, &next);
     if (rc < 0) return rc;
     if (rc == 0) break;
-    if (++count > card->sb.allocEnd) return -IO_EIO;
+    if (++count > CardDataClusters(card)) return -IO_EIO;  // a loop
     cluster = next;
   }
   file->chainClusters = count;
@@ -103,7 +103,7 @@ int FollowEntry(CardImage* card, CardFile* file) {
   if (now.cluster == file->entry.cluster && now.length == file->entry.length) return 0;
   file->entry = now;
   file->firstCluster = CardClusterValid(card, now.cluster) ? now.cluster : kCardNoCluster;
-  const uint64_t most = uint64_t{card->sb.allocEnd} * kCardClusterLen;
+  const uint64_t most = uint64_t{CardDataClusters(card)} * kCardClusterLen;
   file->size = file->firstCluster == kCardNoCluster ? 0
                : now.length > most                ? static_cast<uint32_t>(most)
                                                   : now.length;
@@ -235,7 +235,7 @@ int CardOpenFile(CardImage* card, const char* path, int flags, CardFile* file) {
   file->firstCluster = CardClusterValid(card, found.ref.entry.cluster) ? found.ref.entry.cluster
                                                                        : kCardNoCluster;
   // No file outgrows the card's data clusters, whatever its entry says.
-  const uint64_t most = uint64_t{card->sb.allocEnd} * kCardClusterLen;
+  const uint64_t most = uint64_t{CardDataClusters(card)} * kCardClusterLen;
   file->size = file->firstCluster == kCardNoCluster ? 0
                : found.ref.entry.length > most    ? static_cast<uint32_t>(most)
                                                   : found.ref.entry.length;
@@ -275,7 +275,7 @@ int CardWriteFile(CardImage* card, CardFile* file, const uint8_t* buffer, uint32
   if (file->flags & FIO_O_APPEND) file->position = file->size;
   if (length == 0) return 0;
   const uint64_t end = uint64_t{file->position} + length;
-  const uint64_t limit = uint64_t{card->sb.allocEnd} * kCardClusterLen;
+  const uint64_t limit = uint64_t{CardDataClusters(card)} * kCardClusterLen;
   if (end > limit || end > 0x7FFFFFFF) return -IO_ENOSPC;
   int rc = LearnChain(card, file);
   if (rc < 0) return rc;

@@ -95,6 +95,13 @@ int CardMountImage(CardImage* card, const CardImageIo& io, uint32_t imageSize,
   return 0;
 }
 
+uint32_t CardDataClusters(const CardImage* card) {
+  const uint64_t room = card->sb.clustersPerCard > card->sb.allocOffset
+                            ? card->sb.clustersPerCard - card->sb.allocOffset
+                            : 0;
+  return static_cast<uint32_t>(card->sb.allocEnd < room ? card->sb.allocEnd : room);
+}
+
 bool CardClusterValid(const CardImage* card, uint32_t relative) {
   return relative < card->sb.allocEnd &&
          uint64_t{card->sb.allocOffset} + relative < card->sb.clustersPerCard;

@@ -63,6 +63,10 @@ int CardApplySuperblock(CardImage* card);
 
 // True when a relative cluster number names a data cluster of this card.
 bool CardClusterValid(const CardImage* card, uint32_t relative);
+// How many data clusters the card really has: the superblock's allocation end, cut to
+// the clusters the image holds after the allocation offset. Every walk of a chain is
+// bounded by it (a damaged superblock may name billions).
+uint32_t CardDataClusters(const CardImage* card);
 // Page access by absolute page number; data only (512 bytes), spare codes written.
 int CardReadPage(CardImage* card, uint32_t page, uint8_t* data);
 int CardWritePage(CardImage* card, uint32_t page, const uint8_t* data);

@@ -128,6 +128,9 @@ void CardStatOfEntry(const CardDirEntry& entry, iox_stat_t* stat) {
   CardTimeNow(stat->atime);
   std::memcpy(stat->mtime, entry.modified, 8);
   stat->hisize = 0;
+  // The entry's first cluster names a folder however it is reached, so that a walk can
+  // tell a folder it has been in already (a damaged card may hold a folder in itself).
+  stat->private_5 = entry.cluster;
 }
 
 int CardGetStat(CardImage* card, const char* path, iox_stat_t* stat) {

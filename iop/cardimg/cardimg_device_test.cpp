@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/devices/card_journal.h"
 #include "console/devices/host_folder_device.h"
 #include "console/devices/image_lock.h"
 #include "console/iop/iomanager.h"
@@ -390,6 +391,33 @@ TEST_F(CardImgDeviceTest, AMountedImageIsLockedAndAnImageInUseIsRefused) {
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", kVmcMountReadOnly), kVmcImageInUse);
   EXPECT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", kVmcMountReadOnly | kVmcMountUnlocked), 0);
   close(other);
+}
+
+}  // namespace
+
+namespace {
+
+// A mount for writing finds the image whole: a journal a killed card tool left behind
+// is rolled back first.
+TEST_F(CardImgDeviceTest, AMountRollsBackAnInterruptedCardToolChange) {
+  MountFormatted();
+  ASSERT_EQ(fileXioUmount("vmc0:"), 0);
+  const std::string path = temp / "card.ps2";
+  const std::string old = temp.Read("card.ps2");
+  ASSERT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", 0), 0);
+  ASSERT_EQ(WriteFile("vmc0:/NEW", std::string(5000, 'n')), 5000);
+  ASSERT_EQ(fileXioUmount("vmc0:"), 0);
+  const std::string fresh = temp.Read("card.ps2");
+  std::vector<CardRange> ranges;
+  for (size_t at = 0; at < old.size(); at += 4224)
+    if (old.compare(at, 4224, fresh, at, 4224) != 0) ranges.push_back({at, 4224});
+  ASSERT_FALSE(ranges.empty());
+  temp.Write("card.ps2.kestrel-journal", EncodeCardJournal(old.data(), old.size(), 528, ranges));
+  ASSERT_EQ(fileXioMount("vmc0:", "cimg:card.ps2", 0), 0);
+  EXPECT_EQ(List("vmc0:/"), (std::vector<std::string>{".", ".."}));
+  EXPECT_FALSE(std::filesystem::exists(temp / "card.ps2.kestrel-journal"));
+  ASSERT_EQ(fileXioUmount("vmc0:"), 0);
+  EXPECT_TRUE(temp.Read("card.ps2") == old);
 }
 
 }  // namespace

@@ -31,12 +31,7 @@ void Problem(Checker& c, const char* format, ...) {
   c.report(c.context, line);
 }
 
-uint32_t FatRange(const CardImage* card) {
-  const uint64_t room = card->sb.clustersPerCard > card->sb.allocOffset
-                            ? card->sb.clustersPerCard - card->sb.allocOffset
-                            : 0;
-  return static_cast<uint32_t>(card->sb.allocEnd < room ? card->sb.allocEnd : room);
-}
+uint32_t FatRange(const CardImage* card) { return CardDataClusters(card); }
 
 bool CheckSuperblock(Checker& c) {
   const CardSuperblock& sb = c.card->sb;

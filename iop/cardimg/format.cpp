@@ -11,20 +11,24 @@
 namespace {
 
 constexpr uint32_t kMinFormatPages = 1024;   // 512 KiB: room for the FAT and a root folder
-constexpr uint32_t kMaxFormatPages = 65536;  // one indirect FAT cluster
+constexpr uint32_t kMaxFormatPages = 131072;  // 64 MiB: the FAT clusters listed in one indirect cluster
 
 int WriteFat(CardImage* card) {
   const CardSuperblock& sb = card->sb;
   const uint32_t p = card->totalPages;
   const uint32_t indirect = sb.indirectList[0];
   const uint32_t fatClusters = sb.allocEnd / kCardFatEntriesPerCluster + 1;
-  const uint32_t firstFat = indirect + (p - 1) / 65536 + 1;
-  if (uint64_t{firstFat} + fatClusters > sb.allocOffset) return -IO_EINVAL;
-  // The indirect cluster's first page lists the FAT clusters; unused words stay erased.
+  const uint32_t indirectPages = (p - 1) / 65536 + 1;  // 128 FAT cluster numbers each
+  const uint32_t firstFat = indirect + indirectPages;
+  if (uint64_t{firstFat} + fatClusters > sb.allocOffset || fatClusters > indirectPages * 128) return -IO_EINVAL;
+  // The indirect cluster's pages list the FAT clusters, 128 to a page; unused words stay erased.
   uint8_t page[kCardPageLen];
-  std::memset(page, card->erased, sizeof page);
-  for (uint32_t k = 0; k < fatClusters && k < 128; ++k) CardPut32(page + 4 * k, firstFat + k);
-  int rc = CardWritePage(card, indirect * 2, page);
+  int rc = 0;
+  for (uint32_t j = 0; j < indirectPages && rc == 0; ++j) {
+    std::memset(page, card->erased, sizeof page);
+    for (uint32_t k = j * 128; k < fatClusters && k < (j + 1) * 128; ++k) CardPut32(page + 4 * (k - j * 128), firstFat + k);
+    rc = CardWritePage(card, (indirect + j / 2) * 2 + j % 2, page);
+  }
   // Each FAT cluster: free words below alloc_end, the root's cluster as a chain end.
   for (uint32_t k = 0; k < fatClusters && rc == 0; ++k) {
     for (int half = 0; half < 2 && rc == 0; ++half) {

@@ -13,9 +13,7 @@ uint32_t PageOfPlace(const CardImage* card, CardEntryPlace place) {
 
 // A folder can hold no more entries than two per data cluster.
 uint32_t CapCount(const CardImage* card, uint32_t count) {
-  uint64_t cap = card->sb.allocEnd;
-  if (cap > card->sb.clustersPerCard) cap = card->sb.clustersPerCard;
-  cap *= 2;
+  const uint64_t cap = uint64_t{CardDataClusters(card)} * 2;
   return count > cap ? static_cast<uint32_t>(cap) : count;
 }
 

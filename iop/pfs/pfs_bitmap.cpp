@@ -1,5 +1,7 @@
 // The zone bitmaps: one per part, one bit per zone (1 = in use), kept in memory and in
 // the cached 1 KiB chunks that the journal writes back.
+#include <cstring>
+
 #include "iop/pfs/pfs_volume.h"
 #include "main/platform/io_common.h"
 
@@ -10,6 +12,13 @@ uint32_t ChunkSector(const PfsPartState& state, uint32_t chunk) {
 }
 
 bool Used(const PfsPartState& state, uint32_t zone) { return (state.bitmap[zone / 8] >> (zone % 8)) & 1; }
+
+// Whether the 64 zones from `zone` (a multiple of 64) are all in use.
+bool FullWord(const PfsPartState& state, uint32_t zone) {
+  uint64_t word;
+  std::memcpy(&word, state.bitmap.data() + zone / 8, sizeof word);
+  return word == ~0ull;
+}
 
 // Extends a free run that starts at `start` up to `limit` zones.
 uint32_t RunLength(const PfsPartState& state, uint32_t start, uint32_t limit) {
@@ -98,6 +107,12 @@ bool PfsFindRun(const PfsVolume& volume, uint32_t part, uint32_t from, uint32_t 
   const PfsPartState& state = volume.part[part];
   uint32_t zone = from;
   while (zone < state.zones) {
+    // Full stretches are passed 64 zones at a time: a volume of many small files has
+    // long ones in front of every search.
+    if (zone % 64 == 0 && zone + 64 <= state.zones && FullWord(state, zone)) {
+      zone += 64;
+      continue;
+    }
     if (zone % 8 == 0 && state.bitmap[zone / 8] == 0xFF) {
       zone += 8;
       continue;

@@ -37,13 +37,17 @@ PfsBlock* PfsGetBlock(PfsVolume& volume, uint32_t part, uint32_t sector, int* er
     return nullptr;
   }
   PfsBlock* raw = block.get();
+  raw->key = key;
   volume.blocks.emplace(key, std::move(block));
   return raw;
 }
 
 PfsBlock* PfsFreshBlock(PfsVolume& volume, uint32_t part, uint32_t sector) {
   std::unique_ptr<PfsBlock>& slot = volume.blocks[KeyOf(part, sector)];
-  if (!slot) slot = std::make_unique<PfsBlock>();
+  if (!slot) {
+    slot = std::make_unique<PfsBlock>();
+    slot->key = KeyOf(part, sector);
+  }
   std::memset(slot->bytes, 0, sizeof slot->bytes);
   slot->descriptor = false;
   slot->verified = false;
@@ -51,7 +55,10 @@ PfsBlock* PfsFreshBlock(PfsVolume& volume, uint32_t part, uint32_t sector) {
 }
 
 void PfsMarkDirty(PfsVolume& volume, PfsBlock* block) {
-  if (!block->dirty) ++volume.dirtyBlocks;
+  if (!block->dirty) {
+    ++volume.dirtyBlocks;
+    volume.dirty.push_back(block);
+  }
   block->dirty = true;
 }
 

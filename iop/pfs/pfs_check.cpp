@@ -108,6 +108,9 @@ void CheckObject(Checker& c, const PfsNode& node, const std::string& path) {
   if (recorded < zones) Problem(c, "%s: zones used says %u, the extents hold %llu", path.c_str(), recorded, static_cast<unsigned long long>(zones));
   if (ApaGet32(inode->bytes + kPfsOffDescriptors) != node.descriptors.size())
     Problem(c, "%s: the descriptor count differs from the chain", path.c_str());
+  // A file still open for writing when its writer stopped (a crash, a kill).
+  if (PfsIsFile(node) && !(ApaGet16(inode->bytes + kPfsOffAttr) & kPfsAttrClosed))
+    Problem(c, "%s: not closed: its size may be wrong", path.c_str());
 }
 
 void CompareBitmaps(Checker& c) {

@@ -61,7 +61,12 @@ int SetDirSize(PfsVolume& volume, PfsNode& dir, uint64_t size) {
   if (inode == nullptr) return error;
   PfsPut64(inode->bytes + kPfsOffSize, size);
   PfsMarkDirty(volume, inode);
+  PfsDirIndex* index = PfsHeldFolderIndex(volume, dir);
   dir.size = size;
+  if (index != nullptr) {
+    index->size = size;
+    index->room.resize(size / kPfsChunkSize, 0);  // a new chunk's room is set once it is written
+  }
   return 0;
 }
 
@@ -73,7 +78,33 @@ struct Place {
   int previous = -1;
 };
 
+// Looks the name up in the folder's index; 1 found, 0 not there, -1 when the index
+// cannot answer (the folder is scanned instead), or a negative code.
+int FindIndexed(PfsVolume& volume, const PfsNode& dir, const std::string& name, Place* place, PfsDirEntry* found) {
+  int error = 0;
+  PfsDirIndex* index = PfsFolderIndex(volume, dir, &error);
+  if (index == nullptr) return error != 0 ? error : -1;
+  const auto it = index->names.find(name);
+  if (it == index->names.end()) return 0;
+  PfsBlock* block = nullptr;
+  const uint8_t* chunk = ChunkOf(volume, dir, it->second.chunk, &block, &error);
+  if (chunk == nullptr) return error;
+  const RawEntry entry = ReadEntry(chunk + it->second.offset);
+  if (entry.Empty() || entry.nameLength != name.size() ||
+      std::memcmp(chunk + it->second.offset + 8, name.data(), name.size()) != 0) {
+    index->usable = false;  // out of step with the chunk: never trusted again
+    return -1;
+  }
+  *place = {it->second.chunk, it->second.offset, it->second.previous};
+  if (found != nullptr) *found = {entry.zone, entry.sub, entry.type, name};
+  return 1;
+}
+
 int Find(PfsVolume& volume, const PfsNode& dir, const std::string& name, Place* place, PfsDirEntry* found) {
+  const int indexed = FindIndexed(volume, dir, name, place, found);
+  if (indexed == 1) return 0;
+  if (indexed == 0) return -IO_ENOENT;
+  if (indexed < -1) return indexed;
   for (uint64_t c = 0; c < Chunks(dir); ++c) {
     PfsBlock* block = nullptr;
     int error = 0;
@@ -161,37 +192,82 @@ int PfsDirLookup(PfsVolume& volume, const PfsNode& dir, const std::string& name,
   return Find(volume, dir, name, &place, entry);
 }
 
+namespace {
+
+// Puts the entry into the first entry of chunk `c` with room for it: a free entry of
+// that length whole, or the slack of a used one split off. 1 when it went in, 0 when
+// the chunk has no room, or a negative code.
+int AddInChunk(PfsVolume& volume, const PfsNode& dir, uint64_t c, const std::string& name, const PfsExtent& target,
+               uint16_t type) {
+  const uint32_t needed = PfsEntryMinLength(static_cast<uint32_t>(name.size()));
+  PfsBlock* block = nullptr;
+  int error = 0;
+  uint8_t* chunk = ChunkOf(volume, dir, c, &block, &error);
+  if (chunk == nullptr) return error;
+  for (uint32_t offset = 0; offset < kPfsChunkSize;) {
+    const RawEntry entry = ReadEntry(chunk + offset);
+    if (!EntrySound(entry, offset)) break;
+    if (entry.Empty() && entry.length >= needed) {
+      WriteEntry(chunk + offset, target.zone, target.sub, name, entry.length, type);
+      PfsMarkDirty(volume, block);
+      return 1;
+    }
+    const uint32_t own = PfsEntryMinLength(entry.nameLength);
+    if (!entry.Empty() && entry.length - own >= needed) {
+      WriteEntry(chunk + offset, entry.zone, entry.sub,
+                 std::string(reinterpret_cast<const char*>(chunk + offset + 8), entry.nameLength),
+                 static_cast<uint16_t>(own), entry.type);
+      WriteEntry(chunk + offset + own, target.zone, target.sub, name, static_cast<uint16_t>(entry.length - own), type);
+      PfsMarkDirty(volume, block);
+      return 1;
+    }
+    offset += entry.length;
+  }
+  return 0;
+}
+
+// The chunk the entry goes into (the first with room, as a scan of every chunk would
+// find), or -1 for a new chunk at the end.
+int64_t ChunkForAdd(PfsVolume& volume, PfsNode& dir, const std::string& name, const PfsExtent& target, uint16_t type,
+                    int* error) {
+  *error = 0;
+  if (PfsDirIndex* index = PfsFolderIndex(volume, dir, error)) {
+    const int64_t c = PfsChunkWithRoom(*index, PfsEntryMinLength(static_cast<uint32_t>(name.size())));
+    if (c < 0) return -1;
+    const int added = AddInChunk(volume, dir, static_cast<uint64_t>(c), name, target, type);
+    if (added == 1) return c;
+    if (added < 0) {
+      *error = added;
+      return -1;
+    }
+    index->usable = false;  // the chunk had no room after all: scan instead
+  }
+  if (*error != 0) return -1;
+  for (uint64_t c = 0; c < Chunks(dir); ++c) {
+    const int added = AddInChunk(volume, dir, c, name, target, type);
+    if (added < 0) *error = added;
+    if (added != 0) return added < 0 ? -1 : static_cast<int64_t>(c);
+  }
+  return -1;
+}
+
+// Brings the folder's index up to date with a chunk just changed.
+int Reindex(PfsVolume& volume, const PfsNode& dir, uint64_t chunk) {
+  PfsDirIndex* index = PfsHeldFolderIndex(volume, dir);
+  return index == nullptr ? 0 : PfsIndexChunk(volume, dir, *index, chunk);
+}
+
+}  // namespace
+
 int PfsDirAdd(PfsVolume& volume, PfsNode& dir, const std::string& name, const PfsExtent& target, uint16_t type) {
   if (name.empty() || name.size() > kPfsMaxName) return -IO_EINVAL;
-  const uint32_t needed = PfsEntryMinLength(static_cast<uint32_t>(name.size()));
-  for (uint64_t c = 0; c < Chunks(dir); ++c) {
-    PfsBlock* block = nullptr;
-    int error = 0;
-    uint8_t* chunk = ChunkOf(volume, dir, c, &block, &error);
-    if (chunk == nullptr) return error;
-    for (uint32_t offset = 0; offset < kPfsChunkSize;) {
-      const RawEntry entry = ReadEntry(chunk + offset);
-      if (!EntrySound(entry, offset)) break;
-      if (entry.Empty() && entry.length >= needed) {
-        WriteEntry(chunk + offset, target.zone, target.sub, name, entry.length, type);
-        PfsMarkDirty(volume, block);
-        return 0;
-      }
-      const uint32_t own = PfsEntryMinLength(entry.nameLength);
-      if (!entry.Empty() && entry.length - own >= needed) {
-        WriteEntry(chunk + offset, entry.zone, entry.sub,
-                   std::string(reinterpret_cast<const char*>(chunk + offset + 8), entry.nameLength),
-                   static_cast<uint16_t>(own), entry.type);
-        WriteEntry(chunk + offset + own, target.zone, target.sub, name, static_cast<uint16_t>(entry.length - own), type);
-        PfsMarkDirty(volume, block);
-        return 0;
-      }
-      offset += entry.length;
-    }
-  }
+  int rc = 0;
+  const int64_t into = ChunkForAdd(volume, dir, name, target, type, &rc);
+  if (rc != 0) return rc;
+  if (into >= 0) return Reindex(volume, dir, static_cast<uint64_t>(into));
   // A new chunk at the end.
   const uint64_t size = dir.size + kPfsChunkSize;
-  int rc = PfsGrowNode(volume, dir, size);
+  rc = PfsGrowNode(volume, dir, size);
   if (rc != 0) return rc;
   rc = SetDirSize(volume, dir, size);
   if (rc != 0) return rc;
@@ -201,7 +277,7 @@ int PfsDirAdd(PfsVolume& volume, PfsNode& dir, const std::string& name, const Pf
   std::memset(chunk, 0, kPfsChunkSize);
   WriteEntry(chunk, target.zone, target.sub, name, kPfsChunkSize, type);
   PfsMarkDirty(volume, block);
-  return 0;
+  return Reindex(volume, dir, Chunks(dir) - 1);
 }
 
 int PfsDirRemove(PfsVolume& volume, PfsNode& dir, const std::string& name) {
@@ -221,6 +297,10 @@ int PfsDirRemove(PfsVolume& volume, PfsNode& dir, const std::string& name) {
     chunk[place.offset + 5] = 0;
   }
   PfsMarkDirty(volume, block);
+  if (PfsDirIndex* index = PfsHeldFolderIndex(volume, dir)) {
+    index->names.erase(name);
+    if ((rc = PfsIndexChunk(volume, dir, *index, place.chunk)) != 0) return rc;
+  }
   // A blanked entry alone in the last chunk takes that chunk away (the zone stays).
   if (place.previous < 0 && entry.length == kPfsChunkSize && place.chunk > 0 && place.chunk + 1 == Chunks(dir))
     return SetDirSize(volume, dir, dir.size - kPfsChunkSize);

@@ -18,12 +18,14 @@
 namespace {
 
 constexpr int kUnits = 4;
+constexpr size_t kSkippedKept = 1024;
 
 struct Mount {
   bool used = false;
   uint64_t generation = 0;  // descriptors of an earlier mount of the unit go stale
   PfsPartition partition;
   std::unique_ptr<PfsVolume> volume;
+  std::vector<std::string> skipped;  // names dread left out since the last kPfsDevctlSkipped
 };
 
 struct Handle {
@@ -134,11 +136,12 @@ int PfsMountOp(iop_file_t* file, const char*, const char* devname, int flag, voi
 int PfsUmountOp(iop_file_t* file, const char*) {
   Mount* mount = MountOf(file);
   if (mount == nullptr) return -IO_ENODEV;
-  PfsSync(*mount->volume);
+  const int synced = PfsSync(*mount->volume);
   mount->volume.reset();
+  mount->skipped.clear();
   PfsClosePartition(&mount->partition);
   mount->used = false;
-  return 0;
+  return synced < 0 ? synced : 0;
 }
 
 int PfsOpenOp(iop_file_t* file, const char* name, int flags, int mode) {
@@ -166,9 +169,9 @@ int PfsCloseOp(iop_file_t* file) {
   if (handle == nullptr) return -IO_EBADF;
   int rc = 0;
   Mount* mount = MountOf(file);
-  if (handle->written && mount != nullptr && mount->generation == handle->generation &&
+  if (handle->writable && mount != nullptr && mount->generation == handle->generation &&
       PfsReloadNode(*mount->volume, &handle->node) == 0)
-    rc = PfsCloseWritten(*mount->volume, handle->node);
+    rc = PfsCloseWritten(*mount->volume, handle->node, handle->written);
   Release(file);
   return rc < 0 ? rc : 0;
 }
@@ -284,8 +287,12 @@ int PfsDreadOp(iop_file_t* file, iox_dirent_t* entry) {
     rc = PfsDirNext(*volume, handle->node, &handle->position, &next);
     if (rc <= 0) return rc;
     PfsNode node;
-    // An entry whose inode is damaged is not listed.
-    if (PfsLoadNode(*volume, next.zone, next.sub, &node) != 0) continue;
+    // An entry whose inode is damaged is not listed; its name is kept for the asking.
+    if (PfsLoadNode(*volume, next.zone, next.sub, &node) != 0) {
+      std::vector<std::string>& skipped = mounts[file->unit].skipped;
+      if (skipped.size() < kSkippedKept) skipped.push_back(next.name);  // a console that never asks keeps few
+      continue;
+    }
     std::memset(entry, 0, sizeof *entry);
     PfsStatOf(*volume, node, &entry->stat);
     std::memcpy(entry->name, next.name.data(), next.name.size());
@@ -310,11 +317,27 @@ int PfsSyncOp(iop_file_t* file, const char*, int) {
   return mount == nullptr ? -IO_ENODEV : PfsSync(*mount->volume);
 }
 
+// Hands over the names dread skipped, each closed by a NUL, as many as fit; their count.
+int TakeSkipped(Mount& mount, char* buf, unsigned int buflen) {
+  int count = 0;
+  size_t used = 0;
+  for (const std::string& name : mount.skipped) {
+    if (buf == nullptr || used + name.size() + 1 > buflen) break;
+    std::memcpy(buf + used, name.c_str(), name.size() + 1);
+    used += name.size() + 1;
+    ++count;
+  }
+  const int total = static_cast<int>(mount.skipped.size());
+  mount.skipped.clear();
+  return buf == nullptr ? total : count;
+}
+
 int PfsDevctlOp(iop_file_t* file, const char*, int cmd, void*, unsigned int, void* buf, unsigned int buflen) {
   Mount* mount = MountOf(file);
   if (mount == nullptr) return -IO_ENODEV;
   const PfsVolume& volume = *mount->volume;
   switch (cmd) {
+    case kPfsDevctlSkipped: return TakeSkipped(*mount, static_cast<char*>(buf), buflen);
     case kPfsDevctlZoneSize: return static_cast<int>(volume.super.zoneSize);
     case kPfsDevctlFreeZones: {
       const uint64_t free = PfsFreeZones(volume);

@@ -6,6 +6,9 @@
 
 constexpr int kPfsDevctlZoneSize = 0x5001;
 constexpr int kPfsDevctlFreeZones = 0x5002;  // buf (8 bytes, optional): free, total zones
+// The names of entries that dread left out since the last call because their inodes
+// are damaged: buf gets them NUL-terminated one after another; the result is their count.
+constexpr int kPfsDevctlSkipped = 0x5003;
 constexpr uint32_t kPfsZoneSize = 8192;
 constexpr int kPfsMountReadOnly = 1;  // fileXioMount flag
 

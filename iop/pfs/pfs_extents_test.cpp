@@ -80,6 +80,8 @@ TEST(PfsExtents, WritesAtOffsetsAndGapsReadAsWritten) {
   ASSERT_EQ(PfsOpenFile(*v.volume, "/f", FIO_O_WRONLY | FIO_O_TRUNC, 0, &node), 0);
   EXPECT_EQ(node.size, 0u);
   EXPECT_EQ(PfsFreeZones(*v.volume), 15852u - 1);
+  EXPECT_EQ(v.Check(), std::vector<std::string>{"/f: not closed: its size may be wrong"});  // still open
+  ASSERT_EQ(PfsCloseWritten(*v.volume, node, false), 0);
   EXPECT_EQ(v.Check(), std::vector<std::string>{});
 }
 
@@ -172,6 +174,7 @@ TEST(PfsExtents, RandomWritesAgreeWithAPlainBuffer) {
     }
   }
   EXPECT_GT(v.Node("/r").data.size(), 30u);  // the file did cross many extents
+  ASSERT_EQ(PfsCloseWritten(*v.volume, node), 0);
   EXPECT_EQ(v.Check(), std::vector<std::string>{});
 }
 

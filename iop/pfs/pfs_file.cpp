@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "iop/apadisk/apa_header.h"
 #include "iop/pfs/pfs_ops.h"
 
 namespace {
@@ -13,8 +14,11 @@ constexpr uint32_t kPendingLimit = 64;          // metadata blocks a write may l
 uint32_t Smaller(uint64_t a, uint64_t b) { return static_cast<uint32_t>(a < b ? a : b); }
 
 // Moves `size` bytes between the buffer and the node's data at `offset`. With a null
-// buffer on a write, zeros are written.
-int Transfer(PfsVolume& volume, const PfsNode& node, uint64_t offset, uint8_t* buffer, uint64_t size, bool write) {
+// buffer on a write, zeros are written. A partial sector is read first to keep its
+// other bytes, unless the write starts it and reaches `fileEnd`: bytes past the end of
+// the file hold nothing.
+int Transfer(PfsVolume& volume, const PfsNode& node, uint64_t offset, uint8_t* buffer, uint64_t size, bool write,
+             uint64_t fileEnd = UINT64_MAX) {
   static const std::vector<uint8_t> zeros(kMaxTransferSectors * kPfsSectorSize, 0);
   uint8_t bounce[kPfsSectorSize];
   while (size > 0) {
@@ -24,7 +28,10 @@ int Transfer(PfsVolume& volume, const PfsNode& node, uint64_t offset, uint8_t* b
     const uint32_t inside = static_cast<uint32_t>(offset % kPfsSectorSize);
     if (inside != 0 || size < kPfsSectorSize) {
       const uint32_t count = Smaller(kPfsSectorSize - inside, size);
-      if ((rc = PfsTransfer(volume, part, sector, 1, bounce, false)) != 0) return rc;
+      if (write && inside == 0 && offset + count >= fileEnd)
+        std::memset(bounce, 0, sizeof bounce);
+      else if ((rc = PfsTransfer(volume, part, sector, 1, bounce, false)) != 0)
+        return rc;
       if (write) {
         if (buffer != nullptr)
           std::memcpy(bounce + inside, buffer, count);
@@ -81,7 +88,9 @@ int PfsWriteFile(PfsVolume& volume, PfsNode& node, uint64_t offset, const void* 
   const uint64_t oldSize = node.size;
   if (zones > 0) rc = PfsGrowNode(volume, node, end);
   if (rc == 0 && offset > oldSize) rc = Transfer(volume, node, oldSize, nullptr, offset - oldSize, true);
-  if (rc == 0) rc = Transfer(volume, node, offset, static_cast<uint8_t*>(const_cast<void*>(buffer)), size, true);
+  if (rc == 0)
+    rc = Transfer(volume, node, offset, static_cast<uint8_t*>(const_cast<void*>(buffer)), size, true,
+                  end > oldSize ? end : oldSize);
   if (rc == 0 && end > oldSize) {
     PfsBlock* inode = PfsInodeBlock(volume, node, &rc);
     if (inode != nullptr) {
@@ -99,14 +108,17 @@ int PfsWriteFile(PfsVolume& volume, PfsNode& node, uint64_t offset, const void* 
   return static_cast<int>(size);
 }
 
-int PfsCloseWritten(PfsVolume& volume, const PfsNode& node) {
+int PfsCloseWritten(PfsVolume& volume, const PfsNode& node, bool written) {
   if (volume.readOnly || volume.failed) return volume.failed ? -IO_EIO : 0;
   int rc = 0;
   PfsBlock* inode = PfsInodeBlock(volume, node, &rc);
   if (inode == nullptr) return rc;
-  uint8_t stamp[8];
-  PfsNow(stamp);
-  PfsSetStamps(inode->bytes, stamp);
+  if (written) {
+    uint8_t stamp[8];
+    PfsNow(stamp);
+    PfsSetStamps(inode->bytes, stamp);
+  }
+  ApaPut16(inode->bytes + kPfsOffAttr, static_cast<uint16_t>(ApaGet16(inode->bytes + kPfsOffAttr) | kPfsAttrClosed));
   PfsMarkDirty(volume, inode);
   return PfsCommit(volume);
 }

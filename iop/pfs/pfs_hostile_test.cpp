@@ -164,6 +164,18 @@ TEST(PfsHostile, FolderLoopsAndBrokenEntriesDoNotHang) {
   EXPECT_TRUE(Mentions(v.Check(), "/d: chunk 0 has an entry that breaks the layout"));
 }
 
+// Two entries of one name (the second entry's name patched from "b" to "a").
+TEST(PfsHostile, TheCheckNamesANameThatAppearsTwice) {
+  PfsVolumeFixture v({k128M});
+  ASSERT_EQ(v.Put("/a", "first"), 0);
+  ASSERT_EQ(v.Put("/b", "second"), 0);
+  PfsSync(*v.volume);
+  ASSERT_EQ(v.disk.Sector(0, 0x2130)[36 + 8], 'b');  // "a" at 24 (12 bytes), "b" at 36
+  v.disk.Poke(0, 0x2130, 36 + 8, {'a'});
+  ASSERT_EQ(v.Remount(), 0);
+  EXPECT_EQ(v.Check(), std::vector<std::string>{"/a: the name appears twice"});
+}
+
 // An entry naming an inode outside the partition gives -5, not a read past its end.
 TEST(PfsHostile, EntriesPointingOutsideThePartition) {
   PfsVolumeFixture v({k128M});

@@ -3,6 +3,7 @@
 // blocks in place, then an empty header; file data is written before all of it. A
 // power cut at any write leaves either no valid header with entries (the old metadata
 // stands) or a complete one (the next mount replays it).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,11 +30,27 @@ struct Pending {
   PfsBlock* block;
 };
 
+// Entries that fit the header's first sector with the magic, count and checksum.
+constexpr size_t kEntriesInFirstSector = (kPfsSectorSize - 8) / 8;
+
 // The header goes second half first: until its first sector (magic, count, checksum)
-// is written, the old empty header stays in force.
-int WriteHeader(PfsVolume& volume, uint8_t* header) {
-  int rc = PfsTransfer(volume, 0, LogSector(volume) + 1, 1, header + kPfsSectorSize, true);
+// is written, the old empty header stays in force. The second half is left as it is
+// when it already holds the zeros this header has there.
+int WriteHeader(PfsVolume& volume, uint8_t* header, size_t count) {
+  int rc = 0;
+  if (!(volume.logTailZero && count <= kEntriesInFirstSector)) {
+    volume.logTailZero = false;
+    rc = PfsTransfer(volume, 0, LogSector(volume) + 1, 1, header + kPfsSectorSize, true);
+  }
   if (rc == 0) rc = PfsTransfer(volume, 0, LogSector(volume), 1, header, true);
+  return rc;
+}
+
+// The empty header, both sectors.
+int WriteEmptyHeader(PfsVolume& volume, uint8_t* header) {
+  PfsEmptyLogHeader(header);
+  const int rc = PfsTransfer(volume, 0, LogSector(volume), kPfsBlockSectors, header, true);
+  volume.logTailZero = rc == 0;
   return rc;
 }
 
@@ -77,11 +94,10 @@ int CommitBatch(PfsVolume& volume, const Pending* items, size_t count) {
   ApaPut16(header + 6, PfsLogChecksum(header));
   int rc = PfsTransfer(volume, 0, LogSector(volume) + kPfsBlockSectors,
                        static_cast<uint32_t>(count * kPfsBlockSectors), copies.data(), true);
-  if (rc == 0) rc = WriteHeader(volume, header);
+  if (rc == 0) rc = WriteHeader(volume, header, count);
   if (rc == 0) rc = WriteInPlace(volume, items, count);
   if (rc != 0) return rc;
-  PfsEmptyLogHeader(header);
-  return PfsTransfer(volume, 0, LogSector(volume), kPfsBlockSectors, header, true);
+  return WriteEmptyHeader(volume, header);
 }
 
 void TrimCache(PfsVolume& volume) {
@@ -107,14 +123,15 @@ int PfsCommit(PfsVolume& volume) {
     return 0;
   }
   if (volume.failed) return -IO_EIO;
+  // In disk order, so that neighbouring blocks go in one transfer.
+  std::sort(volume.dirty.begin(), volume.dirty.end(), [](const PfsBlock* a, const PfsBlock* b) { return a->key < b->key; });
   std::vector<Pending> pending;
-  for (auto& [key, block] : volume.blocks) {
-    if (!block->dirty) continue;
+  for (PfsBlock* block : volume.dirty) {
     if (block->descriptor) {
       PfsSealDescriptor(block->bytes);
       block->verified = true;
     }
-    pending.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), block.get()});
+    pending.push_back({static_cast<uint32_t>(block->key >> 32), static_cast<uint32_t>(block->key), block});
   }
   const size_t perBatch = EntriesPerTransaction(volume) > 0 ? EntriesPerTransaction(volume) : pending.size();
   for (size_t at = 0; at < pending.size(); at += perBatch) {
@@ -124,19 +141,17 @@ int PfsCommit(PfsVolume& volume) {
   }
   for (Pending& item : pending) item.block->dirty = false;
   volume.dirtyBlocks = 0;
+  volume.dirty.clear();
   ++volume.commits;
   TrimCache(volume);
   return 0;
 }
 
 void PfsDiscard(PfsVolume& volume) {
-  for (auto it = volume.blocks.begin(); it != volume.blocks.end();) {
-    if (it->second->dirty)
-      it = volume.blocks.erase(it);
-    else
-      ++it;
-  }
+  for (const PfsBlock* block : volume.dirty) volume.blocks.erase(block->key);
+  volume.dirty.clear();
   volume.dirtyBlocks = 0;
+  PfsForgetFolders(volume);  // they may describe chunks that were just dropped
   if (!volume.failed) PfsLoadBitmaps(volume);
 }
 
@@ -172,6 +187,5 @@ int PfsReplayJournal(PfsVolume& volume) {
     }
   }
   if (volume.readOnly) return 0;
-  PfsEmptyLogHeader(header);
-  return PfsTransfer(volume, 0, LogSector(volume), kPfsBlockSectors, header, true);
+  return WriteEmptyHeader(volume, header);
 }

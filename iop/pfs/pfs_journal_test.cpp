@@ -31,6 +31,54 @@ TEST(PfsJournal, APendingTransactionIsReplayedBeforeAnythingIsRead) {
   for (size_t i = 4; i < 16; ++i) EXPECT_EQ(header[i], 0) << i;
 }
 
+// A valid header of one entry (target sector, sub 0, copy at `copy` sectors into the
+// log); its checksum is the low half of sector + (copy << 16).
+void OneEntry(PfsMemoryDisk& disk, uint32_t sector, uint16_t copy) {
+  const uint32_t sum = sector + (static_cast<uint32_t>(copy) << 16);
+  disk.Poke(0, kLog, 0,
+            {0x4c, 0x53, 0x46, 0x50, 0x01, 0x00, static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8),
+             static_cast<uint8_t>(sector), static_cast<uint8_t>(sector >> 8), static_cast<uint8_t>(sector >> 16), 0,
+             0, 0, static_cast<uint8_t>(copy), static_cast<uint8_t>(copy >> 8)});
+}
+
+// Entries whose copy lies past the log (256 sectors: the root inode follows it) or whose
+// target is the APA area or the superblock zone are skipped, not followed.
+TEST(PfsJournal, EntriesOutsideTheLogOrOverTheSuperblockAreSkipped) {
+  const struct {
+    const char* name;
+    uint32_t target;
+    uint16_t copy;
+  } cases[] = {
+      {"copy past the log", kEntries, 256},
+      {"copy half past the log", kEntries, 255},
+      {"target the superblock", 0x2000, 2},
+      {"target the superblock zone's last block", 0x200E, 2},
+      {"target the APA area", 8, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PfsVolumeFixture v({0x40000});
+    PfsSync(*v.volume);
+    v.disk.Poke(0, kLog + 2, 0, {0xDE, 0xAD, 0xBE, 0xEF});  // a copy that would break any target
+    OneEntry(v.disk, c.target, c.copy);
+    const auto super = v.disk.Sector(0, 0x2000);
+    const auto area = v.disk.Sector(0, 8);
+    ASSERT_EQ(v.Remount(), 0);
+    EXPECT_EQ(v.disk.Sector(0, 0x2000), super);
+    EXPECT_EQ(v.disk.Sector(0, 8), area);
+    EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", ".."}));
+    EXPECT_EQ(v.Check(), std::vector<std::string>{});
+    EXPECT_EQ(v.disk.Sector(0, kLog)[4], 0);  // reset all the same
+  }
+  // The same header with a copy inside the log and a sound target is followed.
+  PfsVolumeFixture v({0x40000});
+  PfsSync(*v.volume);
+  PendingJournal(v.disk, true);
+  OneEntry(v.disk, kEntries, 2);
+  ASSERT_EQ(v.Remount(), 0);
+  EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", "..", "x"}));
+}
+
 TEST(PfsJournal, AnInvalidHeaderIsResetNotReplayed) {
   PfsVolumeFixture v({0x40000});
   PendingJournal(v.disk, false);

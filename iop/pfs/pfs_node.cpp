@@ -257,6 +257,7 @@ int PfsTruncateNode(PfsVolume& volume, PfsNode& node) {
 }
 
 int PfsFreeNode(PfsVolume& volume, const PfsNode& node) {
+  PfsForgetFolder(volume, node.self);  // a new folder may get this inode zone
   for (const PfsExtent& extent : node.data) {
     const int rc = PfsMarkZones(volume, extent, false);
     if (rc != 0) return rc;

@@ -25,6 +25,16 @@ int Transaction(PfsVolume& volume, Change change) {
   return committed != 0 ? committed : rc;
 }
 
+int SetClosed(PfsVolume& volume, const PfsNode& node, bool closed) {
+  int rc = 0;
+  PfsBlock* inode = PfsInodeBlock(volume, node, &rc);
+  if (inode == nullptr) return rc;
+  const uint16_t attr = ApaGet16(inode->bytes + kPfsOffAttr);
+  ApaPut16(inode->bytes + kPfsOffAttr, static_cast<uint16_t>(closed ? attr | kPfsAttrClosed : attr & ~kPfsAttrClosed));
+  PfsMarkDirty(volume, inode);
+  return 0;
+}
+
 bool Reserved(const std::string& name) { return name == "." || name == ".."; }
 
 bool Same(const PfsExtent& a, const PfsExtent& b) { return a.zone == b.zone && a.sub == b.sub; }
@@ -80,14 +90,17 @@ uint32_t FolderPart(PfsVolume& volume, const PfsNode& parent) {
   return best;
 }
 
-int CreateFile(PfsVolume& volume, PfsNode& parent, const std::string& name, int mode, PfsNode* node) {
+// A file opened for writing has its closed flag cleared on the disk before any of its
+// data is written, and set again when it is closed: a file left open by a crash or a
+// kill is then told apart from a complete one.
+int CreateFile(PfsVolume& volume, PfsNode& parent, const std::string& name, int mode, bool writing, PfsNode* node) {
   PfsExtent zone;
   int rc = AllocateInodeZone(volume, parent.self.sub, parent.self.zone, &zone);
   if (rc != 0) return rc;
   uint8_t stamp[8];
   PfsNow(stamp);
   const uint16_t permissions = static_cast<uint16_t>((mode & 0xFFF) != 0 ? mode & 0xFFF : 0x1B6);
-  PfsCreateInode(volume, zone, kPfsModeFile | permissions, kPfsAttrClosed, stamp);
+  PfsCreateInode(volume, zone, kPfsModeFile | permissions, writing ? 0 : kPfsAttrClosed, stamp);
   if ((rc = PfsDirAdd(volume, parent, name, zone, kPfsModeFile)) != 0) return rc;
   if ((rc = StampNow(volume, parent)) != 0) return rc;
   return PfsLoadNode(volume, zone.zone, zone.sub, node);
@@ -114,11 +127,12 @@ int PfsOpenFile(PfsVolume& volume, const std::string& path, int flags, int mode,
   int rc = PfsResolveParent(volume, path, &parent, &leaf);
   if (rc != 0) return rc;
   if (leaf.empty() || Reserved(leaf)) return -IO_EISDIR;
+  const bool writing = (flags & FIO_O_WRONLY) != 0;
   PfsDirEntry entry;
   rc = PfsDirLookup(volume, parent, leaf, &entry);
   if (rc == -IO_ENOENT) {
     if (!(flags & FIO_O_CREAT)) return rc;
-    return Transaction(volume, [&] { return CreateFile(volume, parent, leaf, mode, node); });
+    return Transaction(volume, [&] { return CreateFile(volume, parent, leaf, mode, writing, node); });
   }
   if (rc != 0) return rc;
   if ((flags & FIO_O_CREAT) && (flags & FIO_O_EXCL)) return -IO_EEXIST;
@@ -130,9 +144,12 @@ int PfsOpenFile(PfsVolume& volume, const std::string& path, int flags, int mode,
     PfsNoteDamage(volume);
     return -IO_EIO;
   }
-  if ((flags & FIO_O_TRUNC) && (node->size > 0 || !node->data.empty()))
-    return Transaction(volume, [&] { return PfsTruncateNode(volume, *node); });
-  return 0;
+  const bool truncate = (flags & FIO_O_TRUNC) && (node->size > 0 || !node->data.empty());
+  if (!truncate && !writing) return 0;
+  return Transaction(volume, [&] {
+    if (truncate && (rc = PfsTruncateNode(volume, *node)) != 0) return rc;
+    return writing ? SetClosed(volume, *node, false) : 0;
+  });
 }
 
 int PfsRemoveFile(PfsVolume& volume, const std::string& path) {

@@ -19,8 +19,10 @@ int PfsReadFile(PfsVolume& volume, const PfsNode& node, uint64_t offset, void* b
 // the volume has no room for is refused whole with -28. The metadata commits at close
 // or when enough of it is pending.
 int PfsWriteFile(PfsVolume& volume, PfsNode& node, uint64_t offset, const void* buffer, uint32_t size);
-// After a file was written: its three stamps become now, and everything commits.
-int PfsCloseWritten(PfsVolume& volume, const PfsNode& node);
+// Opening a file for writing (FIO_O_WRONLY) clears its closed flag on the disk first.
+// At its close the flag is set again, the three stamps become now when it was
+// written, and everything commits.
+int PfsCloseWritten(PfsVolume& volume, const PfsNode& node, bool written = true);
 // Reloads an open node (another descriptor may have changed it).
 int PfsReloadNode(PfsVolume& volume, PfsNode* node);
 

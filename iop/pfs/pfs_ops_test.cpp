@@ -75,6 +75,22 @@ TEST(PfsOps, ErrorsOfTheNameSpace) {
   EXPECT_EQ(PfsFreeZones(*v.volume), 15852u - 2 - 2 - 4);
 }
 
+// 255 bytes is the longest name an entry holds; one more is refused.
+TEST(PfsOps, NamesOfTheMaximumLengthAreKept) {
+  PfsVolumeFixture v({k128M});
+  const std::string longest(255, 'n');
+  ASSERT_EQ(v.Put("/" + longest, "file"), 0);
+  ASSERT_EQ(PfsMakeDir(*v.volume, "/" + std::string(254, 'd') + "D", 0777), 0);
+  ASSERT_EQ(PfsRename(*v.volume, "/" + longest, "/" + std::string(255, 'r')), 0);
+  EXPECT_EQ(v.Get("/" + std::string(255, 'r')), "file");
+  EXPECT_EQ(v.Put("/" + std::string(256, 'n'), "x"), -IO_ENAMETOOLONG);
+  EXPECT_EQ(PfsRename(*v.volume, "/" + std::string(255, 'r'), "/" + std::string(256, 'r')), -IO_ENAMETOOLONG);
+  ASSERT_EQ(v.Remount(), 0);
+  // The renamed entry went back into the room its old name left (the first that fits).
+  EXPECT_EQ(v.List("/"), (std::vector<std::string>{".", "..", std::string(255, 'r'), std::string(254, 'd') + "D"}));
+  EXPECT_EQ(v.Check(), std::vector<std::string>{});
+}
+
 TEST(PfsOps, RenameWithinAndAcrossFolders) {
   PfsVolumeFixture v({k128M});
   ASSERT_EQ(PfsMakeDir(*v.volume, "/d1", 0777), 0);

@@ -31,6 +31,7 @@ struct PowerLossCase {
   std::function<int()> operation;  // runs on pfs0: holding /d/old, /gone and /d/e
   std::function<int()> middle;     // a state between old and new that is fine too, or null
   bool mayBeUnformatted = false;   // a cut format may leave no volume
+  const char* mayBeOpen = nullptr;  // a file a cut may leave open for writing, which the check reports
 };
 
 // Every object of the volume with its type, size and contents.
@@ -138,14 +139,17 @@ struct PfsPowerLoss : HddImageTest {
       problems.clear();
       const std::string state = State(&problems);
       EXPECT_TRUE(allowed.count(state)) << c.name << ": power lost at write " << n << ":\n" << state;
-      EXPECT_EQ(problems, std::vector<std::string>{}) << c.name << ": power lost at write " << n;
+      std::vector<std::string> expected;
+      if (c.mayBeOpen != nullptr && state != after && state != before)
+        expected.push_back(std::string(c.mayBeOpen) + ": not closed: its size may be wrong");
+      EXPECT_EQ(problems, expected) << c.name << ": power lost at write " << n;
     }
   }
 };
 
 TEST_F(PfsPowerLoss, NameSpaceChangesAreAllOrNothing) {
   const PowerLossCase cases[] = {
-      {"put", [] { return Put("pfs0:/new", PfsPattern(30000)); }, [] { return Put("pfs0:/new", ""); }},
+      {"put", [] { return Put("pfs0:/new", PfsPattern(30000)); }, [] { return Put("pfs0:/new", ""); }, false, "/new"},
       {"mkdir", [] { return iomanX_mkdir("pfs0:/d/sub"); }, nullptr},
       {"rename across folders", [] { return iomanX_rename("pfs0:/d/old", "pfs0:/e/new"); }, nullptr},
       {"remove", [] { return iomanX_remove("pfs0:/gone"); }, nullptr},

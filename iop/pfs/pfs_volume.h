@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "iop/pfs/pfs_dir_index.h"
 #include "iop/pfs/pfs_layout.h"
 
 // Sector access to one APA partition set: part 0 the main partition, part k its k-th
@@ -31,6 +32,7 @@ struct PfsBlock {
   bool descriptor = false;  // an inode or continuation: sealed before it is written
   bool verified = false;    // its checksum was found right (only this cache changes it)
   bool pinned = false;
+  uint64_t key = 0;  // where it belongs: part << 32 | sector
 };
 
 struct PfsPartState {
@@ -52,7 +54,12 @@ struct PfsVolume {
   std::vector<PfsPartState> part;
   std::map<uint64_t, std::unique_ptr<PfsBlock>> blocks;
   uint32_t dirtyBlocks = 0;
+  std::vector<PfsBlock*> dirty;  // the dirty blocks, so a commit need not walk the cache
+  // The log header's second sector holds zeros on the disk (an empty header was the last
+  // one written): a header whose entries fit its first sector need not write it again.
+  bool logTailZero = false;
   uint64_t commits = 0;
+  PfsDirIndexes dirIndexes;
 };
 
 constexpr int kPfsMountRefuseErrors = 4;  // mount flag: refuse a volume with an error recorded

@@ -82,7 +82,7 @@ TEST_F(BrowserConsoleTest, ProgramsOnMassHostDiscAndPartition) {
       {"disc", Taps({"Down", "Down", "Down", "Circle", "Down", "Circle"}), "cdfs:/D.ELF"},
       // hdd0:/ lists __net, __system, __sysconf, __common, then +APPS.
       {"partition", Taps({"Down", "Down", "Circle", "Down", "Down", "Down", "Down", "Down", "Circle", "Down", "Circle"}),
-       "host:Z.ELF"},  // started through the host redirection of the partition
+       "hdd0:/+APPS/Z.ELF (as host:Z.ELF"},  // started through the host redirection of the partition
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,13 +213,13 @@ TEST_F(BrowserConsoleTest, MarksOnlyInsideDeviceFolders) {
       "log reversed.log\n" + Taps({"Triangle", "Down", "Down", "Circle", "Cross"}) + "log hdd.log\n" +
       Taps({"Select"}) + "wait 200\n");
   const std::string marked = Log("marked.log");
-  EXPECT_NE(marked.find("glyph 20 72 0x00006060 286"), std::string::npos) << marked;  // A marked
-  EXPECT_EQ(marked.find("glyph 20 56 0x00006060 286"), std::string::npos) << marked;  // ".." never
+  EXPECT_NE(marked.find("glyph 17 72 0x00006060 286"), std::string::npos) << marked;  // A marked
+  EXPECT_EQ(marked.find("glyph 17 56 0x00006060 286"), std::string::npos) << marked;  // ".." never
   EXPECT_NE(marked.find("text 31 88 0x00000060 \"X.TXT\""), std::string::npos) << marked;  // cursor on X.TXT
   const std::string reversed = Log("reversed.log");
-  EXPECT_NE(reversed.find("glyph 20 72 0x00006060 284"), std::string::npos) << reversed;
-  EXPECT_NE(reversed.find("glyph 20 88 0x00E0E0E0 290"), std::string::npos) << reversed;
-  EXPECT_EQ(reversed.find("glyph 20 56 0x00006060 286"), std::string::npos) << reversed;
+  EXPECT_NE(reversed.find("glyph 17 72 0x00006060 284"), std::string::npos) << reversed;
+  EXPECT_NE(reversed.find("glyph 17 88 0x00E0E0E0 290"), std::string::npos) << reversed;
+  EXPECT_EQ(reversed.find("glyph 17 56 0x00006060 286"), std::string::npos) << reversed;
   // In the partition list the mark button moves the cursor without marking.
   const std::string hdd = Log("hdd.log");
   EXPECT_EQ(hdd.find(" 286"), std::string::npos) << hdd;

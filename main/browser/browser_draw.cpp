@@ -14,8 +14,18 @@
 
 namespace {
 
+// The name column starts at x 31. The two 8-pixel icon halves stand at x 17 and 25: their
+// ink (x 18 to 30) then ends left of the name's first column and right of the screen
+// frame (x 16 and 17). A name ends before the details column (or, without details,
+// before the scroll bar), so that nothing drawn on a line overlaps.
 constexpr int kNameX = menuX + 4;
+constexpr int kIconX = kNameX - 14;
 constexpr int kDetailsX = menuX + 356;
+constexpr int kScrollBarFromRight = 36;
+constexpr int kNameLimitWithDetails = (kDetailsX - kNameX) / 8;  // 44 characters
+
+int ScrollBarX() { return screenWidth - kScrollBarFromRight; }
+int NameLimitAlone() { return (ScrollBarX() - kNameX) / 8; }  // 71 characters
 constexpr int kFolderGlyph = 284;
 constexpr int kFileGlyph = 288;
 
@@ -23,14 +33,14 @@ bool IsDotDot(const FileEntry& entry) { return std::strcmp(entry.name, "..") == 
 
 void DrawIcons(const FileEntry& entry, bool marked, int y) {
   if (CurrentSettings().FB_NoIcons) {
-    if (marked) PrintText("*", kNameX - 6, y, GuiColour(4), true);
+    if (marked) PrintText("*", kNameX - 8, y, GuiColour(4), true);
     return;
   }
   int glyph = IsFolder(entry) ? kFolderGlyph : kFileGlyph;
   const int colour = IsFolder(entry) ? 5 : HasExtension(entry.name, "ELF") ? 6 : 7;
   if (marked) glyph += 2;
-  DrawGlyph(glyph, kNameX - 11, y, GuiColour(colour));
-  DrawGlyph(glyph + 1, kNameX - 3, y, GuiColour(colour));
+  DrawGlyph(glyph, kIconX, y, GuiColour(colour));
+  DrawGlyph(glyph + 1, kIconX + 8, y, GuiColour(colour));
 }
 
 void DrawLine(const BrowserState& state, int index, int y) {
@@ -54,7 +64,7 @@ void DrawLine(const BrowserState& state, int index, int y) {
 
 void DrawScrollBar(const BrowserState& state) {
   if (state.count <= state.rows) return;
-  const int x1 = screenWidth - 36, x2 = screenWidth - 24;
+  const int x1 = ScrollBarX(), x2 = screenWidth - 24;
   const int height = listBottomY - listTopY;
   DrawFrame(x1, listTopY, x2, listBottomY, GuiColour(2));
   const int barTop = listTopY + state.top * height / state.count;
@@ -84,7 +94,7 @@ void EntryNameText(const FileEntry& entry, int showMode, char* out, size_t size)
     std::snprintf(out, size, "..");
     return;
   }
-  int limit = showMode == kShowFilename ? 81 : 49;
+  int limit = showMode == kShowFilename ? NameLimitAlone() : kNameLimitWithDetails;
   if (IsFolder(entry)) --limit;
   const int length = static_cast<int>(strnlen(entry.name, sizeof entry.name));
   if (length > limit) std::snprintf(out, size, "%.*s~", limit - 1, entry.name);

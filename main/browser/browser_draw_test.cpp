@@ -26,15 +26,19 @@ std::string NameText(const FileEntry& e, int showMode) {
 }
 
 TEST(BrowserDraw, NamesAreCutToTheColumnWithATilde) {
+  // A name ends before the details column at x 383 (44 characters from x 31), or without
+  // details before the scroll bar at x 604 (71 characters).
   const std::string sixty(60, 'n');
-  EXPECT_EQ(NameText(Entry(sixty, false), kShowDetails), std::string(48, 'n') + "~");
-  EXPECT_EQ(NameText(Entry(sixty, true), kShowDetails), std::string(47, 'n') + "~/");
+  EXPECT_EQ(NameText(Entry(sixty, false), kShowDetails), std::string(43, 'n') + "~");
+  EXPECT_EQ(NameText(Entry(sixty, true), kShowDetails), std::string(42, 'n') + "~/");
   EXPECT_EQ(NameText(Entry(sixty, false), kShowFilename), sixty);
-  EXPECT_EQ(NameText(Entry(std::string(49, 'x'), false), kShowDetails), std::string(49, 'x'));
-  EXPECT_EQ(NameText(Entry(std::string(90, 'x'), false), kShowFilename), std::string(80, 'x') + "~");
+  EXPECT_EQ(NameText(Entry(std::string(44, 'x'), false), kShowDetails), std::string(44, 'x'));
+  EXPECT_EQ(NameText(Entry(std::string(45, 'x'), false), kShowDetails), std::string(43, 'x') + "~");
+  EXPECT_EQ(NameText(Entry(std::string(71, 'x'), false), kShowFilename), std::string(71, 'x'));
+  EXPECT_EQ(NameText(Entry(std::string(90, 'x'), false), kShowFilename), std::string(70, 'x') + "~");
   EXPECT_EQ(NameText(Entry("..", true), kShowDetails), "..");
   EXPECT_EQ(NameText(Entry("SAVES", true), kShowDetails), "SAVES/");
-  EXPECT_EQ(NameText(Entry(std::string(255, 'y'), false), kShowFilename), std::string(80, 'y') + "~");
+  EXPECT_EQ(NameText(Entry(std::string(255, 'y'), false), kShowFilename), std::string(70, 'y') + "~");
 }
 
 TEST(BrowserDraw, SizesAndTimes) {

@@ -40,7 +40,7 @@ void OpenPathPad(BrowserState& state) {
   const char* chosen = PathPadScreen(state.path);
   state.redraw = true;
   if (chosen == nullptr) return;
-  std::snprintf(state.path, sizeof state.path, "%s", chosen);
+  PathPadFolder(chosen, state.path);
   RequestRefresh(state);
 }
 

@@ -70,23 +70,25 @@ TEST_F(BrowserScreenTest, LinesIconsAndMarks) {
   EXPECT_EQ(FindText(log, "F001.ELF")->colour & 0xFFFFFF, GuiColour(3) & 0xFFFFFF);
   EXPECT_EQ(FindText(log, "F001.ELF")->x1, 31);
   EXPECT_EQ(FindText(log, "D002/")->colour & 0xFFFFFF, GuiColour(4) & 0xFFFFFF);
-  // Icons at x - 11 and x - 3: a program (288/289, colour 6), a marked folder (286/287).
-  EXPECT_EQ(GlyphAt(log, 20, 72)->code, 288);
-  EXPECT_EQ(GlyphAt(log, 28, 72)->code, 289);
-  EXPECT_EQ(GlyphAt(log, 20, 72)->colour & 0xFFFFFF, GuiColour(6) & 0xFFFFFF);
-  EXPECT_EQ(GlyphAt(log, 20, 88)->code, 286);
-  EXPECT_EQ(GlyphAt(log, 28, 88)->code, 287);
-  EXPECT_EQ(GlyphAt(log, 20, 88)->colour & 0xFFFFFF, GuiColour(5) & 0xFFFFFF);
-  EXPECT_EQ(GlyphAt(log, 20, 104)->colour & 0xFFFFFF, GuiColour(7) & 0xFFFFFF);  // another file
+  // Icons at x - 14 and x - 6 (their ink ends left of the name): a program (288/289,
+  // colour 6), a marked folder (286/287).
+  ASSERT_NE(GlyphAt(log, 17, 72), nullptr);
+  EXPECT_EQ(GlyphAt(log, 17, 72)->code, 288);
+  EXPECT_EQ(GlyphAt(log, 25, 72)->code, 289);
+  EXPECT_EQ(GlyphAt(log, 17, 72)->colour & 0xFFFFFF, GuiColour(6) & 0xFFFFFF);
+  EXPECT_EQ(GlyphAt(log, 17, 88)->code, 286);
+  EXPECT_EQ(GlyphAt(log, 25, 88)->code, 287);
+  EXPECT_EQ(GlyphAt(log, 17, 88)->colour & 0xFFFFFF, GuiColour(5) & 0xFFFFFF);
+  EXPECT_EQ(GlyphAt(log, 17, 104)->colour & 0xFFFFFF, GuiColour(7) & 0xFFFFFF);  // another file
   // No scroll bar for four entries, no clipboard, no free space.
   EXPECT_FALSE(HasFill(log, 606, listTopY, 614, listBottomY, 0));
   EXPECT_EQ(FindText(log, "*"), nullptr);
 
   CurrentSettings().FB_NoIcons = 1;
   const auto& plain = Frame();
-  EXPECT_EQ(GlyphAt(plain, 20, 88), nullptr);
+  EXPECT_EQ(GlyphAt(plain, 17, 88), nullptr);
   ASSERT_NE(FindText(plain, "*"), nullptr);
-  EXPECT_EQ(FindText(plain, "*")->x1, 25);
+  EXPECT_EQ(FindText(plain, "*")->x1, 23);
   EXPECT_EQ(FindText(plain, "*")->y1, 88);
 }
 

@@ -1,10 +1,10 @@
 #include "main/browser/copy_entry.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "main/browser/archive_place.h"
 #include "main/browser/copy_file.h"
 #include "main/browser/copy_status.h"
 #include "main/browser/delete_entry.h"
@@ -15,24 +15,18 @@
 #include "main/browser/op_paths.h"
 #include "main/browser/psu_archive.h"
 #include "main/browser/psu_export.h"
+#include "main/browser/save_archive_open.h"
+#include "main/browser/save_times.h"
 #include "main/browser/game_title.h"
 #include "main/config/settings.h"
 #include "main/display/title_text.h"
 #include "main/display/ui_strings.h"
+#include "main/platform/filexio.h"
 
 namespace {
 
 constexpr int kExists = -17;
 constexpr int kNameLimit = 36;
-
-bool HasPsuExtension(const char* name) {
-  const size_t length = std::strlen(name);
-  if (length < 4) return false;
-  const char* tail = name + length - 4;
-  return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'p' &&
-         std::tolower(static_cast<unsigned char>(tail[2])) == 's' &&
-         std::tolower(static_cast<unsigned char>(tail[3])) == 'u';
-}
 
 bool FileExists(const char* path) {
   const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
@@ -177,6 +171,7 @@ int ImportMembers(PasteJob& job, const char* destinationPath, const char* source
     FileEntry file{};
     std::snprintf(file.name, sizeof file.name, "%s", member.name);
     file.stats = StatOfPsuHeader(member);
+    KeepCardStampsWhereUnknown(destinationPath, &file.stats);  // the new folder's, which the card just gave
     if (CopyEntry(job, target, sourceFolder, file, depth + 1) < 0) return -1;
     SkipPsuFill(archive, member.size);
     char path[kPathSize];
@@ -263,6 +258,7 @@ int CopyFolder(PasteJob& job, const char* destination, const char* source, const
     ApplyCopyStatus(destinationPath, sourcePath, folder.stats, true);
   }
   CloseLevel(job, depth);
+  if (kind == kLevelArchiveReading) KeepCardStampsWhereUnknown(destinationPath, &record);
   if (kind == kLevelAttrReading || kind == kLevelArchiveReading) RestoreCardRecord(destinationPath, record);
   return 0;
 }
@@ -270,7 +266,8 @@ int CopyFolder(PasteJob& job, const char* destination, const char* source, const
 int ImportArchive(PasteJob& job, const char* destination, const char* source, const char* archivePath) {
   PsuArchive archive;
   char why[160];
-  if (OpenPsuArchive(archivePath, &archive, why, sizeof why) < 0) {
+  std::vector<uint8_t> converted;  // what an archive of another format is read from
+  if (OpenSaveArchive(archivePath, &archive, &converted, why, sizeof why) < 0) {
     NoteFailure(job, "%s", why);
     return -1;
   }
@@ -292,9 +289,13 @@ int ImportArchive(PasteJob& job, const char* destination, const char* source, co
 int ExportSaveArchive(PasteJob& job, const char* archivePath, const char* sourceFolder, const FileEntry& folder) {
   char sourcePath[kPathSize];
   JoinOpPath(sourcePath, sourceFolder, folder.name);
-  const DevHandle archive = CreatePsuArchive(job, archivePath, folder.stats);
+  // Written beside under a name of its own: an archive of that name stays until the
+  // new one is complete.
+  char built[kPathSize];
+  ArchiveBuildPath(archivePath, built);
+  const DevHandle archive = CreatePsuArchive(job, built, folder.stats);
   if (archive < 0) {
-    DevRemove(archivePath);
+    DevRemove(built);
     return -1;
   }
   job.levels[0] = {archive, kLevelArchiveWriting};
@@ -307,8 +308,17 @@ int ExportSaveArchive(PasteJob& job, const char* archivePath, const char* source
   } else {
     DevClose(archive);
   }
-  if (result < 0) DevRemove(archivePath);  // an unfinished archive does not stay
-  return result;
+  if (result < 0) {
+    DevRemove(built);  // an unfinished archive does not stay
+    return result;
+  }
+  // Its bytes reach the device's disk before it takes the name (where the device syncs).
+  fileXioSync(built, 0);
+  if (std::strcmp(built, archivePath) != 0 && PlaceBuiltArchive(built, archivePath) < 0) {
+    NoteFailure(job, "%s: the archive cannot take its name (it is complete as %s)", archivePath, built);
+    return -1;
+  }
+  return 0;
 }
 
 int ImportSaveArchive(PasteJob& job, const char* archivePath, const char* destination) {
@@ -337,7 +347,7 @@ int CopyEntry(PasteJob& job, const char* destination, const char* source, const 
   JoinOpPath(destinationPath, destination, destinationName);
   if (std::strcmp(sourcePath, destinationPath) == 0) return 0;
   if (!IsFolder(entry)) {
-    if (job.mode == kPasteImport && depth == 0 && HasPsuExtension(entry.name))
+    if (job.mode == kPasteImport && depth == 0 && IsSaveArchiveFile(sourcePath, entry.name))
       return ImportArchive(job, destination, source, sourcePath);
     return CopyFile(job, destinationPath, sourcePath, entry, depth);
   }

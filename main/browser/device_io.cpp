@@ -16,13 +16,20 @@ int partitionSlotReservation[kPartitionSlotCount] = {-1, -1, -1, -1};
 
 namespace {
 
-enum HandleKind { kFioFile = 0, kXioFile = 1, kFioFolder = 2, kXioFolder = 3 };
+enum HandleKind { kFioFile = 0, kXioFile = 1, kFioFolder = 2, kXioFolder = 3, kMemoryFile = 4 };
 
 struct HandleSlot {
   int descriptor;  // -1 when free
   int kind;
 };
 HandleSlot handles[kDevHandleCount];
+// The bytes behind each kMemoryFile handle (its descriptor is its own index).
+struct MemoryFile {
+  const uint8_t* data;
+  int size;
+  int position;
+};
+MemoryFile memoryFiles[kDevHandleCount];
 bool handlesReady = false;
 
 char slotPartition[kPartitionSlotCount][kPathSize];
@@ -167,6 +174,14 @@ DevHandle OpenHandle(const char* path, int flags, bool folder) {
 }  // namespace
 
 DevHandle DevOpen(const char* path, int flags) { return OpenHandle(path, flags, false); }
+
+DevHandle DevOpenMemory(const uint8_t* data, int size) {
+  const int index = FreeSlotIndex();
+  if (index < 0 || size < 0) return -1;
+  memoryFiles[index] = {data, size, 0};
+  handles[index] = {index, kMemoryFile};
+  return index;
+}
 DevHandle DevOpenDir(const char* path) { return OpenHandle(path, 0, true); }
 
 int DevRead(DevHandle handle, void* buffer, int length) {
@@ -174,6 +189,14 @@ int DevRead(DevHandle handle, void* buffer, int length) {
   if (slot == nullptr) return -1;
   if (slot->kind == kXioFile) return fileXioRead(slot->descriptor, buffer, length);
   if (slot->kind == kFioFile) return fioRead(slot->descriptor, buffer, length);
+  if (slot->kind == kMemoryFile && length >= 0) {
+    MemoryFile& file = memoryFiles[slot->descriptor];
+    const int left = file.size - file.position;
+    const int take = left < length ? left : length;
+    std::memcpy(buffer, file.data + file.position, static_cast<size_t>(take));
+    file.position += take;
+    return take;
+  }
   return -1;
 }
 
@@ -190,6 +213,14 @@ int DevSeek(DevHandle handle, int offset, int whence) {
   if (slot == nullptr) return -1;
   if (slot->kind == kXioFile) return fileXioLseek(slot->descriptor, offset, whence);
   if (slot->kind == kFioFile) return fioLseek(slot->descriptor, offset, whence);
+  if (slot->kind == kMemoryFile) {
+    MemoryFile& file = memoryFiles[slot->descriptor];
+    const long long base = whence == FIO_SEEK_SET ? 0 : whence == FIO_SEEK_CUR ? file.position : file.size;
+    const long long target = base + offset;
+    if (target < 0 || target > file.size) return -1;
+    file.position = static_cast<int>(target);
+    return file.position;
+  }
   return -1;
 }
 
@@ -206,6 +237,7 @@ int CloseHandle(DevHandle handle, bool folder) {
     case kXioFile: result = fileXioClose(slot->descriptor); break;
     case kFioFile: result = fioClose(slot->descriptor); break;
     case kXioFolder: result = fileXioDclose(slot->descriptor); break;
+    case kMemoryFile: result = 0; break;
     default: result = fioDclose(slot->descriptor); break;
   }
   *slot = {-1, 0};

@@ -5,6 +5,8 @@
 // slots pfs0: to pfs3:.
 #pragma once
 
+#include <cstdint>
+
 #include "main/platform/io_common.h"
 
 constexpr int kDevHandleCount = 256;
@@ -25,6 +27,9 @@ void FitNameToDevice(char* path, int reserve);
 
 DevHandle DevOpen(const char* path, int flags);
 DevHandle DevOpenDir(const char* path);
+// A read-only handle over `size` bytes of memory, which stay the caller's and must
+// outlive the handle: reads and seeks, writes fail.
+DevHandle DevOpenMemory(const uint8_t* data, int size);
 int DevRead(DevHandle handle, void* buffer, int length);
 int DevWrite(DevHandle handle, const void* buffer, int length);
 int DevSeek(DevHandle handle, int offset, int whence);

@@ -7,6 +7,7 @@
 #include "main/browser/device_listers.h"
 #include "main/browser/file_list.h"
 #include "main/browser/op_paths.h"
+#include "main/browser/save_title.h"
 #include "main/config/settings.h"
 
 namespace {
@@ -154,6 +155,10 @@ int ReadGameTitle(const char* folderPath, const FileEntry& entry, char* title) {
     return ReadFileTitle(path, TitleFromPs1Save, title) == 0 ? 0 : -1;
   }
   std::snprintf(path, sizeof path, "%s%s", folder, entry.name);
+  if (HasPackedSaveExtension(entry.name)) {
+    HostSeparators(path);
+    return TitleFromSaveArchive(path, title) == 0 ? 0 : -1;
+  }
   const int result = HasExtension(entry.name, "psu") ? ReadFileTitle(path, TitleFromPsu, title)
                                                      : ReadFileTitle(path, TitleFromPs1Save, title);
   return result == 0 ? 0 : -1;

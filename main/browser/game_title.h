@@ -1,5 +1,6 @@
 // Game titles of memory-card saves: from a save folder's icon.sys, from the icon.sys
-// member of a .psu archive, or from the header of a PS1 save file.
+// member of a save archive (.psu and the other formats), or from the header of a PS1
+// save file.
 #pragma once
 
 #include <cstdint>

@@ -95,3 +95,9 @@ const char* PathPadScreen(const char* currentPath) {
     PresentScreen();
   }
 }
+
+void PathPadFolder(const char* entry, char* out) {
+  const size_t length = std::strlen(entry);
+  const bool needsSlash = length > 0 && entry[length - 1] != '/' && length + 1 < kPathSize;
+  std::snprintf(out, kPathSize, "%s%s", entry, needsSlash ? "/" : "");
+}

@@ -120,4 +120,25 @@ TEST_F(PathPadTest, StoredEntriesAreSavedAndReadBackWithTheSettings) {
   EXPECT_STREQ(PathPad[29], "mc0:/SAVES/");
 }
 
+TEST(PathPadFolder, AnEntryIsUsedAsAFolderWithItsSlash) {
+  const std::string longest(1024, 'p');
+  const struct {
+    std::string entry, folder;
+  } cases[] = {
+      {"mass:/TITLES", "mass:/TITLES/"},  // written by hand
+      {"mass:/TITLES/", "mass:/TITLES/"},
+      {"mc0:", "mc0:/"},
+      {"hdd0:/+OPL/DVD", "hdd0:/+OPL/DVD/"},
+      {"", ""},                // the device list
+      {longest, longest},      // no room for one more character
+      {longest.substr(1), longest.substr(1) + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.substr(0, 20));
+    char folder[kPathSize];
+    PathPadFolder(c.entry.c_str(), folder);
+    EXPECT_EQ(std::string(folder), c.folder);
+  }
+}
+
 }  // namespace

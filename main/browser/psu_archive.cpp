@@ -1,14 +1,19 @@
 #include "main/browser/psu_archive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "main/browser/paste_job.h"
+#include "main/browser/shown_name.h"
 
 namespace {
 
+// The reason, with the name from the archive escaped (it is outside input).
 int Refuse(char* why, size_t whySize, const char* text, const char* name = "") {
-  std::snprintf(why, whySize, text, name);
+  std::snprintf(why, whySize, text, ShownName(name).c_str());
   return -1;
 }
 
@@ -49,6 +54,8 @@ int CheckPsuArchive(const PsuSource& source, PsuArchive* archive, char* why, siz
 
   long long offset = kPsuHeaderSize;
   long long entries = 0;
+  // A second member of one name would overwrite the first on the card.
+  std::vector<std::string> names;
   for (uint32_t i = 0; i < folder.size; ++i) {
     PsuHeader member;
     if (!readHeader(offset, &member)) return Refuse(why, whySize, "refused: the archive ends inside a member header");
@@ -59,6 +66,9 @@ int CheckPsuArchive(const PsuSource& source, PsuArchive* archive, char* why, siz
       return Refuse(why, whySize, "refused: member \"%s\" is a folder (saves hold files only)", member.name);
     if (!IsPlainEntryName(member.name) || std::strcmp(member.name, kAttributeFileName) == 0)
       return Refuse(why, whySize, "refused: member name \"%s\" is not a plain file name", member.name);
+    if (std::find(names.begin(), names.end(), member.name) != names.end())
+      return Refuse(why, whySize, "refused: member \"%s\" appears twice", member.name);
+    names.emplace_back(member.name);
     if (offset + member.size > source.size)
       return Refuse(why, whySize, "refused: member \"%s\" runs past the end of the archive", member.name);
     offset += static_cast<long long>(member.size) + PsuFillBytes(member.size);
@@ -85,6 +95,11 @@ int OpenPsuArchive(const char* path, PsuArchive* archive, char* why, size_t whyS
   if (whySize > 0) why[0] = '\0';
   const DevHandle handle = DevOpen(path, FIO_O_RDONLY);
   if (handle < 0) return Refuse(why, whySize, "%s: cannot open the archive", path);
+  return CheckOpenedPsuArchive(handle, archive, why, whySize);
+}
+
+int CheckOpenedPsuArchive(DevHandle handle, PsuArchive* archive, char* why, size_t whySize) {
+  if (whySize > 0) why[0] = '\0';
   DevHandle context = handle;
   const PsuSource source{&context, ReadHandleAt, DevSeek(handle, 0, FIO_SEEK_END)};
   archive->handle = handle;

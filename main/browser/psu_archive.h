@@ -21,6 +21,8 @@ struct PsuArchive {
 // Opens and checks the archive at path (a prepared device path), leaving the handle
 // after the folder header. 0; or -1 with the handle closed and the reason in why.
 int OpenPsuArchive(const char* path, PsuArchive* archive, char* why, size_t whySize);
+// The same for an archive already open on handle (closed when the check fails).
+int CheckOpenedPsuArchive(DevHandle handle, PsuArchive* archive, char* why, size_t whySize);
 // Where the check reads an archive's bytes: readAt gives the bytes read at an offset.
 struct PsuSource {
   void* context;

@@ -153,5 +153,9 @@ void EntryRecordName(const EntryStat& stat, char out[kPsuNameSize + 1]) { CopyRe
 
 bool IsPlainEntryName(const char* name) {
   if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  // Printable ASCII only, as the card tool's put takes names: the browser shows no other
+  // characters, and control bytes in a name would reach a terminal.
+  for (const char* c = name; *c != '\0'; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) >= 0x7F) return false;
   return std::strpbrk(name, "/\\:") == nullptr;
 }

@@ -56,5 +56,5 @@ void DecodeEntryRecord(const uint8_t in[kEntryRecordSize], EntryStat* stat);
 // The record's name as a text (at most 32 characters).
 void EntryRecordName(const EntryStat& stat, char out[kPsuNameSize + 1]);
 // A name that may become an entry inside a save folder: not empty, not "." or "..", no
-// "/" or "\" and no ":".
+// "/" or "\" and no ":", printable ASCII only.
 bool IsPlainEntryName(const char* name);

@@ -113,24 +113,31 @@ TEST_F(PsuPasteTest, HostileArchivesAreRefusedAndWriteNothing) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* reason;
   } cases[] = {
-      {"a billion members", folder(1000000000) + dot},
-      {"a size past the end", folder(3) + dot + Header(0x8497, 5000, FileCreated(0), FileModified(0), "A") + "short"},
-      {"a name with a slash", folder(3) + dot + file("../../mc0:/BOOT", 4, "boot")},
-      {"a name of two dots", folder(3) + dot + file("..", 4, "boot")},
-      {"the attribute file", folder(3) + dot + file("PS2_MC_Backup_Attributes.BUP.bin", 64, std::string(64, 'r'))},
-      {"a folder member with contents", folder(3) + dot + Header(0x8427, 2, FileCreated(0), FileModified(0), "SUB")},
-      {"a folder name that climbs", folder(2, "..") + dot},
-      {"a folder name with a slash", folder(2, "A/B") + dot},
-      {"shorter than a header", std::string(300, 'x')},
-      {"a file header first", file("A", 4, "abcd")},
+      {"a billion members", folder(1000000000) + dot, "names more members than it can hold"},
+      {"a size past the end", folder(3) + dot + Header(0x8497, 5000, FileCreated(0), FileModified(0), "A") + "short",
+       "member \"A\" runs past the end"},
+      {"a name with a slash", folder(3) + dot + file("../../mc0:/BOOT", 4, "boot"), "is not a plain file name"},
+      {"a name of two dots", folder(3) + dot + file("..", 4, "boot"), "member name \"..\" is not a plain"},
+      {"the attribute file", folder(3) + dot + file("PS2_MC_Backup_Attributes.BUP.bin", 64, std::string(64, 'r')),
+       "member name \"PS2_MC_Backup_Attributes.BUP.bin\""},
+      {"a folder member with contents", folder(3) + dot + Header(0x8427, 2, FileCreated(0), FileModified(0), "SUB"),
+       "member \"SUB\" is a folder"},
+      {"a folder name that climbs", folder(2, "..") + dot, "the save's name \"..\""},
+      {"a folder name with a slash", folder(2, "A/B") + dot, "the save's name \"A/B\""},
+      {"shorter than a header", std::string(300, 'x'), "shorter than one header"},
+      {"a file header first", file("A", 4, "abcd"), "its first header is not a folder"},
+      {"two members of one name", folder(4) + dot + file("A", 4, "one.") + file("A", 4, "two."),
+       "member \"A\" appears twice"},
+      {"an escape in a name", folder(3) + dot + file("\x1B]0;x\x07", 4, "bell"), "member name \"\\x1B]0;x\\x07\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write("mass/EVIL.psu", c.bytes);
     PasteJob job;
     EXPECT_EQ(Import("mass:", "EVIL.psu", "mc1:", &job), -1);
-    EXPECT_NE(job.failure[0], '\0');
+    EXPECT_NE(std::string(job.failure).find(c.reason), std::string::npos) << job.failure;
     EXPECT_TRUE(Names("mc1:/").empty());
     EXPECT_EQ(Names("mc0:/"), (std::vector<std::string>{"SAVE01"}));
     EXPECT_EQ(PasteScreensDouble::messages.back(), "Paste Failed");
@@ -219,6 +226,17 @@ TEST_F(PsuPasteTest, ArchiveNamesFollowTheSettings) {
   const FileEntry save = Entry("mc0:/", "SAVE01");
   EXPECT_EQ(PasteClipboard(job, "host:", "mc0:/", &save, 1, false), 0);
   EXPECT_EQ(Get("host:SAVE01_2008-03-01_12-05-09.psu"), "kept");
+}
+
+// psuPaste over an archive of that name: a failed export keeps the archive there before.
+TEST_F(PsuPasteTest, AnExportThatFailsKeepsTheArchiveThereBefore) {
+  ASSERT_EQ(Export("mc0:", "mass:"), 0);
+  const std::string good = Get("mass:SAVE01.psu");
+  ASSERT_EQ(good.size(), 6u * 512 + 1024 + 1024 + 2048);
+  ASSERT_EQ(MakeFolder("mc0:/SAVE01/", "SUB"), 0);  // saves hold no folders: the export fails
+  EXPECT_EQ(Export("mc0:", "mass:"), -1);
+  EXPECT_EQ(Get("mass:SAVE01.psu"), good);
+  EXPECT_EQ(Get("mass:SAVE01.psu.kestrel-part"), "<missing>");
 }
 
 TEST_F(PsuPasteTest, AnExportThatFailsLeavesNoArchive) {

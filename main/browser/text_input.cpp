@@ -144,6 +144,10 @@ Outcome HandleKeyboard(Keyboard& k, bool* typed) {
   return kEditing;
 }
 
+// OK and CANCEL sit 6 pixels below the grid's last row (which ends at top + 144), so
+// that its letters do not touch them.
+constexpr int kButtonRowY = 150;
+
 int GridX(int left, int i) { return left + 15 + (i % kColumns) * 20; }
 int GridY(int top, int i) { return top + 32 + (i / kColumns) * 16; }
 
@@ -173,15 +177,15 @@ void Draw(const Keyboard& k, const DialogRect& box, int frame) {
   }
   const char* cancel = UiString(kUiDialogCancel);
   const int cancelX = left + 261 - PrintText(cancel, 0, 0, 0, false);
-  PrintText(UiString(kUiDialogOk), left + 15, top + 144, GuiColour(4), true);
-  PrintText(cancel, cancelX, top + 144, GuiColour(4), true);
+  PrintText(UiString(kUiDialogOk), left + 15, top + kButtonRowY, GuiColour(4), true);
+  PrintText(cancel, cancelX, top + kButtonRowY, GuiColour(4), true);
   int markerX = GridX(left, k.grid) - 8, markerY = GridY(top, k.grid);
   if (k.grid == kOkPosition) {
     markerX = left + 7;
-    markerY = top + 144;
+    markerY = top + kButtonRowY;
   } else if (k.grid == kCancelPosition) {
     markerX = cancelX - 9;
-    markerY = top + 144;
+    markerY = top + kButtonRowY;
   }
   DrawGlyph(kGlyphCursor, markerX, markerY, GuiColour(3));
   DrawHelpLine();

@@ -117,7 +117,7 @@ TEST_F(TextInputTest, BoxLayoutMarkerAndBlinkingCursor) {
     const char* text;
     int x, y;
   } expected[] = {{"BOOT.ELF", 186, 142}, {"A", 195, 170}, {"M", 195 + 12 * 20, 170}, {"N", 195, 186},
-                  {"!", 195, 170 + 6 * 16},  {"OK", 195, 282}, {"CANCEL", 441 - 48, 282}};
+                  {"!", 195, 170 + 6 * 16},  {"OK", 195, 288}, {"CANCEL", 441 - 48, 288}};
   for (const At& a : expected) {
     SCOPED_TRACE(a.text);
     const DrawLogEntry* e = FindText(first, a.text);
@@ -140,7 +140,7 @@ TEST_F(TextInputTest, MarkerOnOkAndCancel) {
   EXPECT_EQ(Run("", 36, Presses({kPadStart, kPadRight, kPadTriangle})), -1);
   // Frame 1 drew the marker on OK (left + 7), frame 3 on CANCEL (9 left of the word).
   EXPECT_EQ(Marker(PadScript::logs.at(1))->x1, 187);
-  EXPECT_EQ(Marker(PadScript::logs.at(1))->y1, 282);
+  EXPECT_EQ(Marker(PadScript::logs.at(1))->y1, 288);
   EXPECT_EQ(Marker(PadScript::logs.at(3))->x1, 441 - 48 - 9);
 }
 

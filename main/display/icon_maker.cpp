@@ -73,6 +73,10 @@ struct Vertex {
 
 }  // namespace
 
+bool IconTitleCharacterFits(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || SignCode(c) != 0;
+}
+
 std::vector<uint8_t> IconTitleBytes(const char* title) {
   std::vector<uint8_t> bytes;
   for (int i = 0; title[i] != '\0' && i < kIconTitleChars; ++i) {

@@ -11,6 +11,8 @@ constexpr int kIconSysSize = 964;
 constexpr int kIconTextureSide = 128;
 constexpr int kIconTitleChars = 33;  // the title field holds 33 two-byte characters and the end
 
+// Whether a title character has a two-byte form: letters, digits and the listed signs.
+bool IconTitleCharacterFits(unsigned char c);
 // The typed title as two-byte Shift-JIS characters (at most 33), ended by two zero bytes.
 std::vector<uint8_t> IconTitleBytes(const char* title);
 // The whole icon.sys image.

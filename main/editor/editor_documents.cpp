@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kFileNameLimit = 36;
+// Asked when a save cannot keep the original until the new text is complete.
+constexpr char kWriteInPlaceQuestion[] = "No Room For A Second Copy. Overwrite The File ?";
 
 void Announce(const char* text) {
   // Once per display buffer, so the pause shows the message whichever buffer is up.
@@ -35,7 +37,10 @@ bool WriteDocument(EditorWindow& w) {
   if (w.path[0] == '\0' || OnDisc(w.path)) return false;
   char prepared[kPathSize];
   if (PreparePath(w.path, prepared) < 0 || OnDisc(prepared)) return false;
-  const bool written = SaveTextFile(prepared, w.text) == 0;
+  int result = SaveTextFile(prepared, w.text);
+  if (result == kSaveNeedsInPlace && AskYesNo(kWriteInPlaceQuestion) == 1)
+    result = WriteTextFileInPlace(prepared, w.text);
+  const bool written = result == 0;
   ReleasePartition(prepared);
   return written;
 }

@@ -43,7 +43,7 @@ int RunList(EditorSession& e, int selection, Draw draw, Move move) {
       --redraw;
     }
     PresentScreen();
-    if (ReadPads() == 0 || newPress == 0) continue;
+    if (ReadInput() == 0 || newPress == 0) continue;
     redraw = 2;
     if (newPress & kButtonUp) selection = move(selection, -1);
     else if (newPress & kButtonDown) selection = move(selection, 1);

@@ -30,6 +30,12 @@ int CountWindowsInUse(const EditorSession& e) {
   return count;
 }
 
+bool HoldsUnsavedDocument(const EditorSession& e) {
+  for (const EditorWindow& w : e.windows)
+    if (w.inUse && !w.saved) return true;
+  return false;
+}
+
 EditorWindow* CurrentDocument(EditorSession& e) {
   EditorWindow& w = e.windows[e.state.currentWindow];
   return w.inUse ? &w : nullptr;

@@ -14,6 +14,8 @@ int EditorVisibleLines();
 void StartEditorSession(EditorSession& e);
 void ResetEditorStateFor(EditorSession& e);
 int CountWindowsInUse(const EditorSession& e);
+// A window in use holds a document not saved since New or Open.
+bool HoldsUnsavedDocument(const EditorSession& e);
 // The current window when it holds a document, else null.
 EditorWindow* CurrentDocument(EditorSession& e);
 // A window back to free: no text, no path, no line-end mode, counted as saved.

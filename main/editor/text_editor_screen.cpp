@@ -11,6 +11,7 @@
 #include "main/editor/editor_keys.h"
 #include "main/editor/editor_layout.h"
 #include "main/editor/editor_menu.h"
+#include "main/editor/running_editor.h"
 #include "main/platform/libkbd.h"
 #include "main/startup/input.h"
 
@@ -97,9 +98,7 @@ bool RunEditorMenuItem(EditorSession& e, int item) {
 
 bool LeaveEditor(EditorSession& e) {
   ShowMessage(UiString(258));  // "Exiting Editor..."
-  bool unsaved = false;
-  for (const EditorWindow& w : e.windows) unsaved = unsaved || (w.inUse && !w.saved);
-  if (unsaved && AskYesNo(UiString(259)) != 1) return false;  // "Exit Without Saving ?"
+  if (HoldsUnsavedDocument(e) && AskYesNo(UiString(259)) != 1) return false;  // "Exit Without Saving ?"
   for (int i = 0; i < kEditorWindowCount; ++i)
     if (e.windows[i].inUse) CloseDocument(e, i);
   e.state.clipboard.clear();
@@ -113,6 +112,12 @@ void TextEditorScreen() {
   const auto session = std::make_unique<EditorSession>();
   EditorSession& e = *session;
   StartEditorSession(e);
+  // The front end asks about unsaved text while the screen runs; the screen may also be
+  // left by the end of the run, so the guard forgets the session whichever way it goes.
+  SetRunningEditor(&e);
+  struct Forget {
+    ~Forget() { SetRunningEditor(nullptr); }
+  } forget;
   const bool keyboard = CurrentSettings().USBKBD_USED != 0;
   int redraw = 2;
   for (int pass = 0;; ++pass) {
@@ -135,8 +140,12 @@ void TextEditorScreen() {
       input = true;
       if (RunEditorMenuItem(e, EditorMenu(e))) action = kEditorLeave;
     }
+    const bool quitAsked = TakeEditorQuitRequest();
+    if (quitAsked) action = kEditorLeave;
     if (action == kEditorLeave) {
-      if (LeaveEditor(e)) return;
+      const bool left = LeaveEditor(e);
+      if (quitAsked) AnswerEditorQuit(left);
+      if (left) return;
       input = true;
     }
     if (CurrentDocument(e) != nullptr) LayoutText(*CurrentDocument(e), e.state);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "main/editor/editor_session.h"
 #include "main/editor/text_file.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/fake_device.h"
 #include "tests/support/screen_script.h"
 
 namespace {
@@ -51,6 +53,38 @@ struct TextEditorScreenTest : DisplayFixture {
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+  }
+  // The names in a mass: folder, each with its bytes ("/" for a folder).
+  std::map<std::string, std::string> MassFolder(const std::string& folder = "") {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder("mass") + "/" + folder)) {
+      const std::string name = entry.path().filename().string();
+      found[name] = entry.is_directory() ? "/" : ReadMass(folder + name);
+    }
+    return found;
+  }
+  // mc0:/DOC.TXT holding text, then mc0:/FILL taking all the room the card has left.
+  static void FullCardHolding(const std::string& text) {
+    const DevHandle h = DevOpen("mc0:/DOC.TXT", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(DevWrite(h, text.data(), static_cast<int>(text.size())), static_cast<int>(text.size()));
+    DevClose(h);
+    const DevHandle fill = DevOpen("mc0:/FILL", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
+    ASSERT_GE(fill, 0);
+    const std::string block(65536, 'f');
+    while (DevWrite(fill, block.data(), static_cast<int>(block.size())) == static_cast<int>(block.size())) {
+    }
+    DevClose(fill);
+  }
+  // A document of window 0 with this path and text, not saved yet.
+  static void Document(EditorSession& e, const std::string& path, const std::string& text) {
+    StartEditorSession(e);
+    EditorWindow& w = e.windows[0];
+    w.text = text;
+    w.lineEndMode = kLineEndLf;
+    w.inUse = true;
+    w.saved = false;
+    std::snprintf(w.path, sizeof w.path, "%s", path.c_str());
   }
   static std::string Texts() {
     std::string all;
@@ -139,6 +173,45 @@ TEST_F(TextEditorScreenTest, LeavingWithAnUnsavedDocumentAsks) {
   EXPECT_TRUE(RunEditor("wait 100\ntap Circle\nwait 1700\ntap Triangle\nwait 200\ntap Circle\nwait 2000\n"));
 }
 
+TEST_F(TextEditorScreenTest, EndingTheRunAsksWhenTextIsUnsaved) {
+  // The script's quit is the window's Ctrl+Q. The editor runs as from the main menu,
+  // whose loop goes on presenting once it returns; the run's report tells how it ended.
+  const auto endOfRun = [](const std::string& script) {
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    EXPECT_TRUE(ParseInputScript(script, &commands, &error)) << error;
+    StartScript(commands, "quit script");
+    std::string report = "the screen returned";
+    try {
+      TextEditorScreen();
+      for (;;) PresentScreen();
+    } catch (const ProgramEnded& ended) {
+      report = ended.what();
+    }
+    StopScript();
+    return report;
+  };
+  const std::string newDocument = "wait 100\ntap Circle\nwait 1700\nkey abc\nwait 100\n";
+  const struct {
+    const char* name;
+    std::string script;
+    const char* report;
+    const char* shown;
+  } cases[] = {
+      {"nothing unsaved: at once", "wait 100\nquit\nwait 100\n", "the run was ended (quit)", "PS2 TEXT EDITOR|"},
+      {"unsaved: the question", newDocument + "quit\nwait 300\n", "end of the input script", "Exit Without Saving ?|"},
+      {"unsaved, No: editing goes on", newDocument + "quit\nwait 300\ntap Cross\nwait 300\nkey d\nwait 100\n",
+       "end of the input script", "abcd"},
+      {"unsaved, Yes: the editor leaves, the run ends", newDocument + "quit\nwait 300\ntap Circle\nwait 3000\n",
+       "the run was ended (quit)", "File Not Yet Saved Closed|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(endOfRun(c.script), c.report);
+    EXPECT_NE(Texts().find(c.shown), std::string::npos) << Texts();
+  }
+}
+
 TEST_F(TextEditorScreenTest, ClosingAnOpenedUnchangedFileAsks) {
   // Opened and not changed still counts as unsaved: Close (New, Open, Close in the menu)
   // asks; Cancel keeps the document, OK closes it and the window is free again.
@@ -159,19 +232,8 @@ TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
   // A card file, then a card filled up to a few clusters: the new, longer text cannot be
   // written, the message says so, and the original is still there, unchanged.
   const std::string original = "original text\r\n";
-  {
-    const DevHandle h = DevOpen("mc0:/DOC.TXT", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-    ASSERT_GE(h, 0);
-    ASSERT_EQ(DevWrite(h, original.data(), static_cast<int>(original.size())), static_cast<int>(original.size()));
-    DevClose(h);
-    const DevHandle fill = DevOpen("mc0:/FILL", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
-    ASSERT_GE(fill, 0);
-    const std::string block(65536, 'f');
-    while (DevWrite(fill, block.data(), static_cast<int>(block.size())) == static_cast<int>(block.size())) {
-    }
-    DevClose(fill);
-  }
-  EXPECT_LT(SaveTextFile("mc0:/DOC.TXT", std::string(200000, 'n')), 0);
+  FullCardHolding(original);
+  EXPECT_EQ(SaveTextFile("mc0:/DOC.TXT", std::string(200000, 'n')), kSaveNeedsInPlace);
   std::string back;
   ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
   EXPECT_EQ(back, original);
@@ -181,6 +243,102 @@ TEST_F(TextEditorScreenTest, CardFullSaveKeepsTheOriginal) {
   EXPECT_EQ(SaveTextFile("mc0:/DOC.TXT", "short"), 0);
   ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
   EXPECT_EQ(back, "short");
+}
+
+TEST_F(TextEditorScreenTest, ASaveTouchesNoFileButTheOneSaved) {
+  // Files of the user's own that carry the names a save once used beside the file: each
+  // is left byte-exact, whichever file is saved, and nothing else is left in the folder.
+  const struct {
+    const char* name;
+    const char* target;
+    bool secondOldTaken;
+  } cases[] = {
+      {"beside both names", "DOC.TXT", false},
+      {"saving a file named like the new copy", "_kestrel_edit.new", false},
+      {"saving a file named like the old copy", "_kestrel_edit.old", false},
+      {"the numbered names are taken too", "DOC.TXT", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Folder("mass"));
+    Write("mass/DOC.TXT", "old doc\n");
+    Write("mass/_kestrel_edit.new", "mine, new\n");
+    Write("mass/_kestrel_edit.old", "mine, old\n");
+    Write("mass/_kestrel_edit1.new/INSIDE", "a folder of mine\n");
+    if (c.secondOldTaken) Write("mass/_kestrel_edit1.old", "also mine\n");
+    std::map<std::string, std::string> expected = MassFolder();
+    expected[c.target] = "edited\n";
+    EXPECT_EQ(SaveTextFile((std::string("mass:") + c.target).c_str(), "edited\n"), 0);
+    EXPECT_EQ(MassFolder(), expected);
+    EXPECT_EQ(ReadMass("_kestrel_edit1.new/INSIDE"), "a folder of mine\n");
+  }
+}
+
+TEST_F(TextEditorScreenTest, WithoutRoomForAHelperNameTheUserIsAskedFirst) {
+  // A folder path of 1009 characters: no helper name fits beside DOC.TXT (1009 + 17 is
+  // more than 1024). The save keeps the original and asks; No leaves it, Yes writes
+  // over it in place.
+  const std::string part(250, 'd');
+  const std::string folder = part + "/" + part + "/" + part + "/" + part + "/";
+  Write("mass/" + folder + "DOC.TXT", "original\n");
+  const std::string path = "mass:/" + folder + "DOC.TXT";
+  ASSERT_EQ(path.size(), 1017u);
+  EXPECT_EQ(SaveTextFile(("mass:" + folder + "DOC.TXT").c_str(), "edited\n"), kSaveNeedsInPlace);
+  EXPECT_EQ(MassFolder(folder), (std::map<std::string, std::string>{{"DOC.TXT", "original\n"}}));
+
+  EditorSession e;
+  Document(e, path, "edited\n");
+  bool saved = true;
+  RunScreenUnderScript("wait 300\n", [&] { saved = SaveDocument(e, 0); });
+  EXPECT_NE(Texts().find("No Room For A Second Copy. Overwrite The File ?|"), std::string::npos) << Texts();
+  EXPECT_TRUE(RunScreenUnderScript("wait 300\ntap Cross\nwait 2000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(e.windows[0].saved);
+  EXPECT_NE(Texts().find("Failed Saving File|"), std::string::npos) << Texts();
+  EXPECT_EQ(MassFolder(folder), (std::map<std::string, std::string>{{"DOC.TXT", "original\n"}}));
+  EXPECT_TRUE(RunScreenUnderScript("wait 300\ntap Circle\nwait 2000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(e.windows[0].saved);
+  EXPECT_NE(Texts().find("File Saved|"), std::string::npos) << Texts();
+  EXPECT_EQ(MassFolder(folder), (std::map<std::string, std::string>{{"DOC.TXT", "edited\n"}}));
+}
+
+TEST_F(TextEditorScreenTest, ACardWithRoomForOneCopyIsWrittenInPlaceWhenTheUserSaysSo) {
+  // 100000 bytes of original on a card filled up: the 90000-byte edit does not fit beside
+  // it, but does in its place.
+  const std::string original(100000, 'o'), edited(90000, 'e');
+  FullCardHolding(original);
+  EditorSession e;
+  Document(e, "mc0:/DOC.TXT", edited);
+  bool saved = false;
+  RunScreenUnderScript("wait 300\n", [&] { saved = SaveDocument(e, 0); });
+  EXPECT_NE(Texts().find("No Room For A Second Copy. Overwrite The File ?|"), std::string::npos) << Texts();
+  EXPECT_TRUE(RunScreenUnderScript("wait 300\ntap Circle\nwait 2000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_TRUE(saved);
+  std::string back;
+  ASSERT_EQ(ReadTextFile("mc0:/DOC.TXT", &back), 0);
+  EXPECT_EQ(back, edited);
+}
+
+TEST_F(TextEditorScreenTest, FileSavedOnlyWhenTheDeviceHoldsTheText) {
+  // A device that reports a write as done and keeps nothing: the read-back finds it out.
+  FakeDevice forgetful("lie");
+  ASSERT_EQ(forgetful.Register(), 0);
+  forgetful.droppedWrites = 1;
+  EXPECT_EQ(SaveTextFile("lie:NEW.TXT", "text"), -1);
+  EXPECT_EQ(forgetful.files.count("0:NEW.TXT"), 0u);  // the empty new file went again
+  EditorSession e;
+  Document(e, "lie:NEW.TXT", "text");
+  forgetful.droppedWrites = 1;
+  bool saved = true;
+  EXPECT_TRUE(RunScreenUnderScript("wait 2000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(e.windows[0].saved);
+  EXPECT_NE(Texts().find("Failed Saving File|"), std::string::npos) << Texts();
+  // When the device keeps what it is given, the same save succeeds.
+  EXPECT_TRUE(RunScreenUnderScript("wait 2000\n", [&] { saved = SaveDocument(e, 0); }));
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(forgetful.files["0:NEW.TXT"], "text");
 }
 
 TEST_F(TextEditorScreenTest, DrawingServesNoMoveOfItsOwn) {

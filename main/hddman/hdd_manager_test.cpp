@@ -22,17 +22,20 @@
 #include "main/hddman/partition_menu.h"
 #include "main/hddman/partition_table.h"
 #include "main/hddman/size_picker.h"
+#include "main/startup/modules.h"
 #include "main/config/settings.h"
 #include "main/platform/filexio.h"
 #include "main/platform/libkbd.h"
 #include "main/platform/libhdd.h"
 #include "tests/support/display_fixture.h"
+#include "console/tools/hdd_games.h"
+#include "tests/support/game_iso.h"
 #include "tests/support/game_partition.h"
 #include "tests/support/power_loss.h"
 
 namespace {
 
-constexpr int kTotalMb40G = 38146;  // 78,125,000 sectors of 512 bytes, in MB
+constexpr int kTotalMb40G = 40960;  // 83,886,080 sectors of 512 bytes (40 GiB), in MB
 
 // Outside a script the clock moves on with every controller read, so that the
 // operations' message holds end.
@@ -112,6 +115,7 @@ struct HddManagerTest : DisplayFixture {
     PadStandinSetReadHook(AdvanceOnRead);
   }
   std::string Log(const std::string& name) const { return temp.Read(name); }
+  void RefusesRenameOfATwin(const std::string& select);
 
   static const PartitionRecord* Record(const char* name) {
     for (int i = 0; i < partitionTable.count; ++i)
@@ -182,14 +186,14 @@ TEST_F(HddManagerTest, AnUnformattedDiskOffersFormatAndCreate) {
   EXPECT_EQ(ColourOf(menu, "Remove"), ColourOf(menu, "Expand"));
   EXPECT_TRUE(Drawn(Log("ask.log"), "Format entire HDD (destroys all partitions) ?"));
   EXPECT_EQ(Names(), (std::vector<std::string>{"__mbr", "__net", "__system", "__sysconf", "__common"}));
-  // 2048 MB of system partitions on 38146 MB: 36098 free, shown as 36096 (a multiple of 128).
+  // 2048 MB of system partitions on 40960 MB: 38912 free (a multiple of 128), 95 %.
   EXPECT_EQ(hddSummary.totalMb, kTotalMb40G);
   EXPECT_EQ(hddSummary.usedMb, 2048);
-  EXPECT_EQ(hddSummary.freeMb, 36096);
-  EXPECT_EQ(hddSummary.freePercent, 94);
+  EXPECT_EQ(hddSummary.freeMb, 38912);
+  EXPECT_EQ(hddSummary.freePercent, 95);
   const std::string formatted = Log("formatted.log");
-  EXPECT_TRUE(Drawn(formatted, "HDD FREE: 36096 MB")) << formatted;
-  EXPECT_TRUE(Drawn(formatted, "94% FREE"));
+  EXPECT_TRUE(Drawn(formatted, "HDD FREE: 38912 MB")) << formatted;
+  EXPECT_TRUE(Drawn(formatted, "95% FREE"));
   EXPECT_TRUE(Drawn(formatted, "Raw SIZE: 128 MB"));  // the master record is highlighted
   EXPECT_TRUE(Drawn(formatted, "Reserved for system"));
   EXPECT_EQ(partitionTable.records[0].status, kStatusSystem);
@@ -440,6 +444,44 @@ TEST_F(HddManagerTest, ShowsAndRenamesAnInstalledGame) {
   fileXioUmount("pfs0:");
 }
 
+// Two games of one title; the script highlights and loads what it says, then renames
+// the first game. The module renames by title: the rename could change the other game,
+// so the manager refuses, whether the other's information is loaded or not.
+void HddManagerTest::RefusesRenameOfATwin(const std::string& select) {
+  Format();
+  const uint32_t first = Game("PP.HDL.RACE", {"Racing Day", "SLUS_201.23", 0x14});
+  const uint32_t second = Game("PP.HDL.RACE2", {"Racing Day", "SLUS_201.24", 0x14});
+  Run(kEnter + select + Taps({"R1", "Down", "Down", "Circle"}) + "key " + Backspaces(10) + "Night Race\\n\n" +
+      "wait 600\n" + Taps({"Circle"}) + "wait 300\nlog refused.log\n" + Taps({"Cross"}) +
+      "wait 300\nlog after.log\nwait 1500\n" + kLeave);
+  EXPECT_TRUE(Drawn(Log("refused.log"), "PP.HDL.RACE2 has the same title")) << Log("refused.log");
+  EXPECT_TRUE(Drawn(Log("after.log"), "Failed Renaming Game")) << Log("after.log");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, first)[0x008])), "Racing Day");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, second)[0x008])), "Racing Day");
+  EXPECT_STREQ(Record("PP.HDL.RACE")->game.title, "Racing Day");
+}
+
+TEST_F(HddManagerTest, ATwinTitleNotLoadedRefusesTheRename) {
+  RefusesRenameOfATwin(Taps({"Down", "Down", "Down", "Down", "Down", "Square"}) + "wait 100\n");
+}
+
+TEST_F(HddManagerTest, ATwinTitleLoadedRefusesTheRename) {
+  RefusesRenameOfATwin(Taps({"Down", "Down", "Down", "Down", "Down", "Down", "Square", "Up", "Square"}) + "wait 100\n");
+}
+
+TEST_F(HddManagerTest, ARenamedTitleStaysUniqueAmongGamesNotLoaded) {
+  // "Night Race" is taken by a game whose information the screen never loaded: the
+  // renamed game gets "Night Race1", so that each title still names one game.
+  Format();
+  const uint32_t first = Game("PP.HDL.RACE", {"Racing Day", "SLUS_201.23", 0x14});
+  const uint32_t second = Game("PP.HDL.NIGHT", {"Night Race", "SLUS_201.24", 0x14});
+  Run(kEnter + Taps({"Down", "Down", "Down", "Down", "Down", "Square"}) + "wait 100\n" +
+      Taps({"R1", "Down", "Down", "Circle"}) + "key " + Backspaces(10) + "Night Race\\n\n" + "wait 600\n" +
+      Taps({"Circle"}) + "wait 1700\n" + kLeave);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, first)[0x008])), "Night Race1");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game_disk::GameHeaderAt(image, second)[0x008])), "Night Race");
+}
+
 TEST_F(HddManagerTest, AFailedGameLoadShowsTheCallAndItsResult) {
   Format();
   Game("PP.HDL.RACE", {"Racing Day", "SLUS_201.23", 0x14});
@@ -493,6 +535,44 @@ TEST_F(HddManagerTest, RemovingAGameFreesItsWholeSize) {
   EXPECT_EQ(RemovePartition(game), 0);
   EXPECT_EQ(hddSummary.usedMb, 2048);
   EXPECT_EQ(partitionTable.count, 5);
+}
+
+}  // namespace
+
+namespace {
+
+int RunGamesCommand(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  return RunHddGamesCommand(words.front(), static_cast<int>(argv.size()) - 1, argv.data() + 1);
+}
+
+// A game the disk tool installed is listed as a game, shows its details and is renamed.
+TEST_F(HddManagerTest, ListsAndRenamesAGameTheDiskToolInstalled) {
+  Format();
+  const std::string iso = temp.path + "/game.iso";
+  ASSERT_TRUE(MakeGameIso(temp, iso, {"BOOT2 = cdrom0:\\SLES_501.23;1\n", 2u << 20}));
+  ASSERT_EQ(RunGamesCommand({"install", iso, "Harbour Lights", "--dvd"}), 0);
+  ReadHddInfo();
+  PartitionRecord* record = const_cast<PartitionRecord*>(Record("PP.SLES-50123..HARBOUR_LIGHTS"));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->status, kStatusGameNotLoaded);
+  EXPECT_EQ(record->rawSize, 128);
+  LoadGameInfoModule();
+  GameInfo info;
+  ASSERT_EQ(HdlGetGameInfo(record->name, &info), 0);
+  EXPECT_STREQ(info.title, "Harbour Lights");
+  EXPECT_STREQ(info.startup, "SLES_501.23");
+  EXPECT_EQ(info.dvd, 1u);
+  record->game = info;
+  record->status = kStatusGameLoaded;
+  EXPECT_EQ(RenameGame(*record, "Harbour Nights"), 0);
+  ASSERT_EQ(HdlGetGameInfo(record->name, &info), 0);
+  EXPECT_STREQ(info.title, "Harbour Nights");
+  // The renamed game still gives back its image.
+  const std::string back = temp.path + "/back.iso";
+  ASSERT_EQ(RunGamesCommand({"extract", "harbour nights", back}), 0);
+  EXPECT_EQ(temp.Read("back.iso"), temp.Read("game.iso"));
 }
 
 }  // namespace

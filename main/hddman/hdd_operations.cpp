@@ -9,6 +9,7 @@
 #include "main/display/screen_template.h"
 #include "main/display/ui_strings.h"
 #include "main/hddman/game_info_client.h"
+#include "main/hddman/game_title_check.h"
 #include "main/platform/ee_debug.h"
 #include "main/platform/filexio.h"
 #include "main/platform/libhdd.h"
@@ -132,22 +133,38 @@ int RenamePartition(PartitionRecord& record, const char* newName) {
   return rc;
 }
 
+namespace {
+
+// Shows why a game rename was not made, then the failure message.
+int RefuseGameRename(const char* format, const char* detail) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, detail);
+  ShowBoxUntilButton(text);
+  Finish(200);
+  return -1;
+}
+
+}  // namespace
+
 int RenameGame(PartitionRecord& record, const char* newTitle) {
   ShowMessage(UiString(198));
+  // The module looks the game up by the title on the disk, which another program may
+  // have changed since the information was loaded.
+  GameInfo onDisk;
+  if (HdlGetGameInfo(record.name, &onDisk) != 0)
+    return RefuseGameRename("Game Not Renamed:\nthe information of %s cannot be read", record.name);
+  record.game = onDisk;
   if (std::strcmp(newTitle, record.game.title) == 0) return 0;
+  if (const PartitionRecord* twin = OtherGameTitled(record, record.game.title))
+    return RefuseGameRename("Game Not Renamed:\n%s has the same title", twin->name);
   char candidate[sizeof record.game.title];
   std::snprintf(candidate, sizeof candidate, "%s", newTitle);
-  int clashes = 0;
-  bool tooLong = false;
-  for (int i = 0; i < partitionTable.count && !tooLong; ++i) {
-    const PartitionRecord& other = partitionTable.records[i];
-    if (other.status != kStatusGameLoaded || std::strcmp(candidate, other.game.title) != 0) continue;
-    if (std::strlen(candidate) >= kMaxTitleForSuffix) tooLong = true;
-    else std::snprintf(candidate, sizeof candidate, "%s%d", newTitle, ++clashes);
-  }
-  if (tooLong) {
-    Finish(200);
-    return -1;
+  for (int clashes = 0; OtherGameTitled(record, candidate) != nullptr;) {
+    if (std::strlen(candidate) >= kMaxTitleForSuffix) {
+      Finish(200);
+      return -1;
+    }
+    std::snprintf(candidate, sizeof candidate, "%s%d", newTitle, ++clashes);
   }
   const int rc = HdlRenameGame(record.game.title, candidate);
   if (rc == 0) {

@@ -44,6 +44,10 @@ TEST_F(StartWithLoaderTest, HardDiskProgramRunsFromPfs0AsHostProgram) {
   EXPECT_EQ(fakehost[0].argBlock, std::string("pfs0:/APPS/"));  // 11 bytes, no NUL
   const EeProgramStart& start = LastProgramStart();
   EXPECT_EQ(start.arguments, std::vector<std::string>{"host:X.ELF"});
+  // The run's report names the program by the path the user chose.
+  EXPECT_EQ(start.chosenPath, "hdd0:/+APPS/APPS/X.ELF");
+  EXPECT_EQ(DescribeProgramStart(start).substr(0, DescribeProgramStart(start).find('\n')),
+            "Program started: hdd0:/+APPS/APPS/X.ELF (as host:X.ELF, its partition folder seen through host:)");
   ASSERT_EQ(start.segments.size(), 1u);  // read back through the redirection
   EXPECT_TRUE(start.segments[0].matchesFile);
   EXPECT_EQ(std::memcmp(EeMemoryAt(0x100000, 11), "HDD-PROGRAM", 11), 0);

@@ -227,7 +227,7 @@ void PictureView(ViewerContext& v) {
       }
       redraw = 2;
     }
-    if (ReadPads() != 0 && newPress != 0) {
+    if (ReadInput() != 0 && newPress != 0) {
       if (HandleViewPress(v, newPress, &tickStart)) return;
       redraw = 2;
     }
@@ -261,7 +261,7 @@ void CommandList() {
       PrintText(leave, x, cy + 56, GuiColour(4), true);
     }
     PresentScreen();
-    if (pass >= 2 && ReadPads() != 0 && newPress != 0) return;
+    if (pass >= 2 && ReadInput() != 0 && newPress != 0) return;
   }
 }
 

@@ -178,7 +178,7 @@ void PictureViewer(ViewerLister lister) {
   UploadViewerIcons();
   ListFolder(b, "");
   for (;; ++b.passes) {
-    if (ReadPads() != 0 && newPress != 0) {
+    if (ReadInput() != 0 && newPress != 0) {
       const uint32_t pressed = newPress;
       const int rows = RowsPerPage(b);
       std::string left;
@@ -208,7 +208,9 @@ void PictureViewer(ViewerLister lister) {
       } else if (pressed & kButtonR2) {
         const char* chosen = PathPadScreen(b.folder.c_str());
         if (chosen != nullptr) {
-          b.folder = chosen;
+          char folder[kPathSize];
+          PathPadFolder(chosen, folder);
+          b.folder = folder;
           ListFolder(b, "");
         }
       } else if (pressed & kButtonL2) {

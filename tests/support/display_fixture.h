@@ -61,4 +61,11 @@ struct DisplayFixture : ConsoleFixture {
     return nullptr;
   }
   static uint32_t Pixel(int x, int y) { return GsShownPixel(x, y) & 0xFFFFFF; }
+  // The text runs of the last presented frame, each followed by "|".
+  static std::string PresentedTexts() {
+    std::string all;
+    for (const auto& e : GsPresentedLog())
+      if (e.kind == DrawLogEntry::Kind::Text) all += e.bytes + "|";
+    return all;
+  }
 };

@@ -22,6 +22,7 @@ struct FakeDevice {
   std::set<std::string> mounted;             // fsname of every mount in place
   unsigned type = IOP_DT_FS | IOP_DT_FSEXT;
   int shortWrite = -1;  // >= 0: the next write stores at most this many bytes, once
+  int droppedWrites = 0;  // > 0: that many writes report success and store nothing
 
   explicit FakeDevice(const std::string& deviceName) : name(deviceName) {}
 
@@ -70,6 +71,10 @@ struct FakeDevice {
   static int DoWrite(iop_file_t* f, void* buf, int size) {
     auto* open = static_cast<Open*>(f->privdata);
     FakeDevice* self = Of(f);
+    if (self->droppedWrites > 0) {
+      --self->droppedWrites;
+      return size;
+    }
     if (self->shortWrite >= 0) {
       size = std::min(size, self->shortWrite);
       self->shortWrite = -1;

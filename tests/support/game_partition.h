@@ -86,6 +86,8 @@ inline uint32_t MakeGamePartition(const std::string& image, const std::string& n
   }
   std::vector<uint8_t> g(1024);
   for (size_t i = 0; i < g.size(); ++i) g[i] = static_cast<uint8_t>(0x40 + i % 31);
+  Put32(g, 0x000, 0xDEADFEED);  // the game header's magic
+  g[0x0F0] = 1;                 // one run in its table
   std::memset(&g[0x008], 0, 128);
   std::memcpy(&g[0x008], game.title.data(), game.title.size() < 128 ? game.title.size() : 128);
   std::memset(&g[0x0AC], 0, 64);

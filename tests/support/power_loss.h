@@ -40,3 +40,21 @@ inline void RunPowerLoss(const PowerLossSteps& c) {
     EXPECT_EQ(iomanX_devctl("hdd0:", kApaDevctlStatus, nullptr, 0, nullptr, 0), 0) << n;
   }
 }
+
+// A disk image fixture for power-loss trials: the thousands of cache flushes of a trial
+// do not each make the host sync the image; Fresh gives a new formatted disk.
+struct PowerLossTest : HddImageTest {
+  void SetUp() override {
+    HddImageTest::SetUp();
+    AtaSetHostSync(false);
+  }
+  void TearDown() override {
+    AtaSetHostSync(true);
+    HddImageTest::TearDown();
+  }
+  void FreshDisk(uint64_t bytes) {
+    DelDrv("hdd");
+    AtaPowerOff();
+    FormatAndStart(bytes);
+  }
+};

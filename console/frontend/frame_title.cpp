@@ -1,0 +1,5 @@
+#include "console/frontend/frame_title.h"
+
+std::string WindowTitleFor(const std::string& ftpReach) {
+  return ftpReach.empty() ? "kestrel" : "kestrel - " + ftpReach;
+}
