@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/devices/ata_disk.h"
-#include "console/tools/iop_module_start.h"
 #include "console/tools/game_iso.h"
 #include "console/tools/game_reserved_area.h"
 #include "console/tools/hdd_game_list.h"
+#include "console/tools/iop_module_start.h"
 #include "console/tools/sparse_copy.h"
 #include "console/tools/transfer_progress.h"
 #include "iop/apadisk/apa_chain.h"

@@ -1,6 +1,5 @@
 #include "console/tools/mount_open.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +11,11 @@
 #include "console/devices/host_errors.h"
 #include "console/devices/image_lock.h"
 #include "console/iop/iop_model.h"
+#include "console/tools/card_image_file.h"
 #include "console/tools/card_memory_image.h"
 #include "console/tools/hdd_files.h"
 #include "console/tools/image_open_error.h"
 #include "console/tools/iop_module_start.h"
-#include "console/tools/card_image_file.h"
 #include "iop/apadisk/apa_cache.h"
 #include "iop/apadisk/apadisk.h"
 #include "iop/cardimg/cardimg.h"
@@ -83,6 +82,9 @@ int OpenCardVolume(const std::string& image, bool readOnly, MountedVolume* volum
   if (!readOnly && RecoverCardJournal(fd, path) < 0)
     return Fail(image, "an interrupted change cannot be rolled back (" + CardJournalPath(image) +
                            " stays for the next try)");
+  if (readOnly && access(CardJournalPath(path).c_str(), F_OK) == 0)
+    std::fprintf(stderr, "kestrel mount: %s: a change was interrupted; shown is the card as it was before it "
+                         "(the next mount or command that writes rolls the image back)\n", image.c_str());
   IopReset();
   if (StartIopModule("cardimg", {}) != 0) return Fail(image, "the card-image module does not start");
   // The write-backs go through the locked descriptor, into the same file.

@@ -567,7 +567,10 @@ TEST_F(MountTool, ALeftJournalIsRolledBackWhenTheCardIsMounted) {
   const std::string journal = EncodeCardJournal(old.data(), old.size(), 528, ranges);
   WriteFileBytes(CardJournalPath(card), journal);
 
-  ASSERT_EQ(MountCard("-o ro").code, 0);
+  const ToolRun readOnly = MountCard("-o ro");
+  ASSERT_EQ(readOnly.code, 0) << readOnly.out;
+  EXPECT_NE(readOnly.out.find("a change was interrupted; shown is the card as it was before it"), std::string::npos)
+      << readOnly.out;
   EXPECT_TRUE(std::filesystem::exists(In("OLD")));
   EXPECT_FALSE(std::filesystem::exists(In("NEW")));
   Unmount(card);
