@@ -22,6 +22,7 @@ extern "C" {
 
 #include "console/console_model.h"
 #include "console/devices/netif_slirp.h"
+#include "console/devices/prompt_acks.h"
 #include "console/devices/netif_tap.h"
 #include "console/iop/standin_modules.h"
 #include "iop/harbor/harbor.h"
@@ -140,7 +141,11 @@ void DeliverFrameToStack(netif* interface, const void* frame, int length) {
   pbuf* buffer = pbuf_alloc(PBUF_RAW, static_cast<u16_t>(length), PBUF_RAM);
   if (buffer == nullptr) return;
   pbuf_take(buffer, frame, static_cast<u16_t>(length));
-  if (interface->input(buffer, interface) != ERR_OK) pbuf_free(buffer);
+  if (interface->input(buffer, interface) != ERR_OK) {
+    pbuf_free(buffer);
+    return;
+  }
+  RequestPromptAcknowledgements();
 }
 
 void StopNetworkModules() {
