@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -167,6 +168,24 @@ void IgnoreBrokenPipes() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+// libslirp listens on each forwarded port with a backlog of one: when several clients
+// connect at once the host drops their handshakes, and a client whose retries are
+// dropped too waits many seconds before it is even accepted. Right after the forwards
+// are set up the only sockets libslirp polls are their listeners; each is given the
+// host's full backlog, so every client is accepted and answered at once.
+void WidenForwardBacklogs() {
+  uint32_t unusedTimeout = 0;
+  pollEntries.clear();
+  slirp_pollfds_fill(slirp, &unusedTimeout, AddPoll, nullptr);
+  for (const pollfd& entry : pollEntries) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    if (getsockopt(entry.fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening)
+      listen(entry.fd, SOMAXCONN);
+  }
+  pollEntries.clear();
+}
+
 }  // namespace
 
 bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
@@ -197,6 +216,7 @@ bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
                           forward.guestPort) < 0)
       std::fprintf(stderr, "kestrel: cannot forward 127.0.0.1:%d to the console (port in use?)\n",
                    forward.hostPort);
+  WidenForwardBacklogs();
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     slirp_cleanup(slirp);
     slirp = nullptr;
