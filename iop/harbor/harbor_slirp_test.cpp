@@ -24,6 +24,14 @@ TEST_F(HarborSlirpTest, RootListsTheServedDevices) {
 // after a second, so the bound below tells the two apart).
 TEST_F(HarborSlirpTest, EveryClientOfABurstIsAnsweredAtOnce) {
   constexpr int kClients = 12;
+  constexpr int kBoundMs = 900;
+  {
+    // The link's first contact (address resolution on a fresh user-space network) is
+    // not what this test measures.
+    ControlConnection warmUp;
+    Connect(warmUp, false);
+    ASSERT_EQ(warmUp.Command("QUIT"), "221 Goodbye.");  // its slot is free once answered
+  }
   std::vector<int> sockets;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -35,7 +43,7 @@ TEST_F(HarborSlirpTest, EveryClientOfABurstIsAnsweredAtOnce) {
     sockets.push_back(s);
   }
   std::vector<std::string> first(kClients);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
   int answered = 0;
   while (answered < kClients && std::chrono::steady_clock::now() < deadline) {
     std::vector<pollfd> entries;
