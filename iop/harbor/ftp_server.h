@@ -8,8 +8,10 @@
 
 constexpr int kMaxClients = 4;
 constexpr int kCommandBufferSize = 512;
-constexpr int kChunkSize = 8192;
-constexpr int kSendBufferSize = 8192;
+// Bytes a data step reads from a file or takes from a connection at a time: large enough
+// that the per-call costs of the stack and the devices stay small beside the copying.
+constexpr int kChunkSize = 64 * 1024;
+constexpr int kSendBufferSize = kChunkSize;
 
 enum LoginState { kLoginNone = 0, kLoginUserMatched = 1, kLoginUserUnknown = 2, kLoggedIn = 3 };
 enum Direction { kDirectionNone = 0, kDirectionReceive = 1, kDirectionSend = 2 };
