@@ -26,7 +26,7 @@ enum ReplyText {
   kTextFailed, kTextIllegal, kTextNoDirectory, kTextNotFound, kTextNoCreate, kTextNoSize,
   kTextNeedsParameters, kTextNotSupported, kTextNotUnderstood, kTextAscii, kTextBinary,
   kTextNoDataConnection, kTextTransferFailed, kTextWriteFailed, kTextReadFailed,
-  kTextPrematureDisconnect, kTextBadRestart, kTextRestartSet, kReplyTextCount
+  kTextPrematureDisconnect, kTextBadRestart, kTextRestartSet, kTextPartitionBusy, kReplyTextCount
 };
 struct ReplyTexts {
   const char* text[kReplyTextCount];

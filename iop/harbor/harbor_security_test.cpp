@@ -37,7 +37,9 @@ TEST_F(HarborSecurityTest, PathsStayInsideTheirDevice) {
   for (const char* path : {"/mass/0/../console.ini", "/mass/0/../../../../../../etc/hostname",
                            "/mass/0/../mass/INSIDE.TXT", "/host/0/../console.ini"})
     EXPECT_EQ(control.Command(std::string("SIZE ") + path), "550 Could not get filesize.") << path;
-  ASSERT_EQ(control.Command("CWD /mass/0/../../.."), "250 Command successful.");
+  // The driver does not open a folder above its own: there is nowhere to change to.
+  ASSERT_EQ(control.Command("CWD /mass/0/../../.."), "550 Command failed.");
+  ASSERT_EQ(control.Command("PWD"), "257 \"/\"");
   EXPECT_EQ(control.Command("SIZE console.ini"), "550 Could not get filesize.");
   EXPECT_EQ(control.Command("SIZE /mass/0/INSIDE.TXT"), "213 6");
 }

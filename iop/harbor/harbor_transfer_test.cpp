@@ -152,12 +152,18 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
                    "print(f.nlst('/mc/'))\n"
                    "print(sorted(f.nlst('/mass/0/')))\n"
                    "f.retrlines('LIST /mass/0/', lambda l: 'FILE' in l and print(l))\n"
+                   "f.cwd('/hdd/0/GAMES')\n"
+                   "f.mkd('SUB')\n"
                    "f.cwd('/hdd/0/GAMES/SUB')\n"
                    "print(f.pwd())\n"
                    "f.cwd('..')\n"
                    "print(f.pwd())\n"
-                   "f.cwd('/hdd/0/MISSING')\n"
-                   "print(f.pwd())\n",
+                   "for missing in ['/hdd/0/MISSING', '/hdd/0/GAMES/MISSING']:\n"
+                   "    try:\n"
+                   "        f.cwd(missing)\n"
+                   "    except ftplib.error_perm as e:\n"
+                   "        print(e)\n"
+                   "    print(f.pwd())\n",
                    &out),
             0)
       << out;
@@ -170,7 +176,10 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
                      "-rw-r--r--   1 ps2      ps2          1234 Mar  7  2020 FILE.TXT\n"
                      "/pfs/0/SUB/\n"
                      "/pfs/0/\n"
-                     "/hdd/0/\n");
+                     // A missing partition changes nothing; a missing folder inside one
+                     // leaves the client at the root of the partition it mounted.
+                     "550 Command failed.\n/pfs/0/\n"
+                     "550 Command failed.\n/pfs/0/\n");
 }
 
 }  // namespace
@@ -220,7 +229,7 @@ TEST_F(HarborTransferTest, PartitionRenamesMountsAndSizes) {
   EXPECT_EQ(out,
             "350 Command successful.\n"
             "250 Command successful.\n"
-            "550 Could not get filesize.\n"  // sizes are not asked of the partition system
+            "213 15\n"
             "250 Command successful.\n"
             "257 \"/pfs/0/\"\n"
             "550 Command failed.\n"  // the partition is mounted on unit 0 already
@@ -233,6 +242,51 @@ TEST_F(HarborTransferTest, PartitionRenamesMountsAndSizes) {
             "550 Command failed.\n"
             "['.', '..', 'B.BIN', 'DIR']\n");
   EXPECT_EQ(DeviceFile("pfs0:/B.BIN"), "partition bytes");
+}
+
+}  // namespace
+
+namespace {
+
+// One partition slot (/pfs/0/) serves every client: while one works in a partition,
+// another may join it but not switch the slot to another partition, and the first
+// client's upload lands where it was sent. SIZE answers on a partition, so curl
+// (which asks SIZE first) downloads from one.
+TEST_F(HarborTransferTest, APartitionInUseIsNotSwitchedUnderItsClient) {
+  std::string out;
+  ASSERT_EQ(Python("g = ftplib.FTP()\n"
+                   "g.connect('127.0.0.1', " + std::to_string(port) + ", timeout=20)\n"
+                   "g.login()\n"
+                   "def cwd(client, path):\n"
+                   "    try:\n"
+                   "        client.cwd(path)\n"
+                   "    except ftplib.error_perm as e:\n"
+                   "        print(e)\n"
+                   "    print(client.pwd())\n"
+                   "cwd(f, '/hdd/0/GAMES')\n"
+                   "cwd(g, '/hdd/0/__common')\n"
+                   "cwd(g, '/hdd/0/')\n"
+                   "cwd(g, '/hdd/0/GAMES')\n"
+                   "f.storbinary('STOR KEPT.BIN', io.BytesIO(b'kept bytes'))\n"
+                   "print(g.size('KEPT.BIN'))\n"
+                   "g.quit()\n"
+                   "f.cwd('/')\n"
+                   "cwd(f, '/hdd/0/__common')\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "/pfs/0/\n"
+            "550 Another client works in a partition: try again when it leaves /pfs/0/.\n/\n"
+            "/hdd/0/\n"
+            "/pfs/0/\n"
+            "10\n"
+            "/pfs/0/\n");
+  // Nobody else in a partition: the slot switches, and curl reads from it.
+  ASSERT_EQ(Python("f.cwd('/hdd/0/GAMES')\nprint(f.size('/pfs/0/KEPT.BIN'))\n", &out), 0) << out;
+  EXPECT_EQ(out, "10\n");
+  ASSERT_EQ(Curl("-o " + (temp / "kept.bin") + " " + Url("/hdd/0/GAMES/KEPT.BIN"), &out), 0) << out;
+  EXPECT_EQ(temp.Read("kept.bin"), "kept bytes");
 }
 
 }  // namespace
