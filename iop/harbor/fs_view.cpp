@@ -264,7 +264,8 @@ int FsNextEntry(FsView* view, FsEntry* entry) {
   } while (partitions && HiddenPartition(record));
   std::snprintf(entry->name, sizeof entry->name, "%.*s", static_cast<int>(sizeof record.name),
                 record.name);
-  FsConvertStatus(record.stat, view->handle.extendedStatus, entry);
+  const bool yearsFrom1900 = std::strcmp(view->handle.device, "host") == 0;
+  FsConvertStatus(record.stat, view->handle.extendedStatus, yearsFrom1900, entry);
   return 0;
 }
 

@@ -99,5 +99,7 @@ bool FsListNextUnit(FsView* view, FsEntry* entry);
 // Entries (fs_entry.cpp).
 void FsStartEntry(FsEntry* entry);
 struct iox_stat_t;
-void FsConvertStatus(const iox_stat_t& stat, bool extended, FsEntry* entry);
+// yearsFrom1900: the device counts the years of its time stamps from 1900 (the network
+// host does), so 124 is 2024.
+void FsConvertStatus(const iox_stat_t& stat, bool extended, bool yearsFrom1900, FsEntry* entry);
 int FsDaysBetween(int fromYear, int fromMonth, int fromDay, int toYear, int toMonth, int toDay);

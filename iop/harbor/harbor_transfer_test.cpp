@@ -145,6 +145,12 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
   utimbuf times{1583557200, 1583557200};  // 7 March 2020, 05:00 UTC (14:00 on the console)
   utime(file.c_str(), &times);
   mkdir((Folder("mass") + "/SUB").c_str(), 0755);
+  // The network host counts years from 1900: the listing shows the real year.
+  LoadHostDriver();
+  Write("host/HOST.TXT", "host");
+  const std::string hostFile = Folder("host") + "/HOST.TXT";
+  chmod(hostFile.c_str(), 0644);
+  utime(hostFile.c_str(), &times);
   std::string out;
   ASSERT_EQ(Python("f.retrlines('LIST /', lambda l: print(l[:42] + '|' + l.split()[-1]))\n"
                    "print(f.nlst('/hdd/'))\n"
@@ -152,6 +158,7 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
                    "print(f.nlst('/mc/'))\n"
                    "print(sorted(f.nlst('/mass/0/')))\n"
                    "f.retrlines('LIST /mass/0/', lambda l: 'FILE' in l and print(l))\n"
+                   "f.retrlines('LIST /host/0/', lambda l: 'HOST' in l and print(l[30:]))\n"
                    "f.cwd('/hdd/0/GAMES')\n"
                    "f.mkd('SUB')\n"
                    "f.cwd('/hdd/0/GAMES/SUB')\n"
@@ -174,6 +181,7 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
                      "['0', '1']\n"
                      "['.', '..', 'FILE.TXT', 'SUB', 'card.ps2']\n"
                      "-rw-r--r--   1 ps2      ps2          1234 Mar  7  2020 FILE.TXT\n"
+                     "          4 Mar  7  2020 HOST.TXT\n"
                      "/pfs/0/SUB/\n"
                      "/pfs/0/\n"
                      // A missing partition changes nothing; a missing folder inside one
