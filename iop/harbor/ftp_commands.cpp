@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "iop/harbor/ftp_command_parse.h"
+#include "iop/harbor/ftp_login.h"
 #include "iop/harbor/ftp_server.h"
 
 namespace {
@@ -44,13 +45,11 @@ void User(FtpClient* client, const char* name) {
     ReplyText(client, 503, kTextAlreadyAuthenticated);
   } else if (name == nullptr) {
     ReplyText(client, 500, kTextNeedsParameters);
-  } else if (server->anonymousAllowed && std::strcmp(name, "anonymous") == 0) {
+  } else if (IsAnonymousLogin(*server, name)) {
     client->loginState = kLoggedIn;
     ReplyText(client, 230, kTextLoggedIn);
   } else {
-    client->loginState = server->userName[0] != '\0' && std::strcmp(name, server->userName) == 0
-                             ? kLoginUserMatched
-                             : kLoginUserUnknown;
+    client->loginState = UserNameMatches(*server, name) ? kLoginUserMatched : kLoginUserUnknown;
     ReplyText(client, 331, kTextPasswordRequired);
   }
 }
@@ -61,8 +60,7 @@ void Pass(FtpClient* client, const char* word) {
     ReplyText(client, 503, kTextAlreadyAuthenticated);
   } else if (word == nullptr) {
     ReplyText(client, 530, kTextLoginIncorrect);
-  } else if (client->loginState == kLoginUserMatched && server->password[0] != '\0' &&
-             std::strcmp(word, server->password) == 0) {
+  } else if (client->loginState == kLoginUserMatched && PasswordMatches(*server, word)) {
     client->loginState = kLoggedIn;
     ReplyText(client, 230, kTextLoggedIn);
   } else if (client->loginState == kLoginNone) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "iop/harbor/harbor.h"
 #include "tests/support/ftp_fixture.h"
 
 namespace {
@@ -50,6 +51,27 @@ TEST_F(HarborCommandsTest, LoginStates) {
 
   Connect(control);  // anonymous login is allowed: the program starts the server so
   EXPECT_EQ(control.Command("PASS anything"), "503 Already authenticated.");
+}
+
+// Started without "-anonymous", the server takes only the configured login.
+TEST_F(HarborCommandsTest, AnonymousLoginNeedsTheOption) {
+  HarborStop();
+  const std::string range = std::to_string(settings.ftpPassiveFirst) + "-" +
+                            std::to_string(settings.ftpPassiveLast);
+  std::vector<std::string> texts = {"harbor", "-user", "alice", "-pass", "s3cret-word",
+                                    "-pasv", range, "-announce", "127.0.0.1"};
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  ASSERT_EQ(HarborStart(static_cast<int>(argv.size()), argv.data()), 0);
+  ControlConnection control;
+  Connect(control, false);
+  Exchanges(control, {
+                   {"USER anonymous", "331 Password required for user."},
+                   {"PASS guest@", "530 Login incorrect."},
+                   {"SYST", "530 Login with USER first."},
+                   {"USER alice", "331 Password required for user."},
+                   {"PASS s3cret-word", "230 User logged in."},
+               });
 }
 
 TEST_F(HarborCommandsTest, FourthRefusedPasswordClosesTheConnection) {
