@@ -28,6 +28,7 @@ struct ConsoleSettings {
   std::string ftpUser = "tw5hol";      // the FTP login
   std::string ftpPassword = "tw5hol";
   int ftpIdleTimeout = 300;    // seconds an idle FTP connection is kept
+  int ftpLoginTimeout = 30;    // seconds to log in, and for one command line to arrive
   bool virtualClock = false;           // the headless runner drives the clock
   bool freshFolder = false;            // the folder was just created: give it its defaults
 };

@@ -178,7 +178,8 @@ int HarborModuleStart(int argc, char** argv) {
   const std::string range =
       std::to_string(settings.ftpPassiveFirst) + "-" + std::to_string(settings.ftpPassiveLast);
   texts.insert(texts.begin() + 1, {"-user", settings.ftpUser, "-pass", settings.ftpPassword,
-                                   "-timeout", std::to_string(settings.ftpIdleTimeout)});
+                                   "-timeout", std::to_string(settings.ftpIdleTimeout),
+                                   "-logintimeout", std::to_string(settings.ftpLoginTimeout)});
   if (settings.ftpPassiveFirst > 0) texts.insert(texts.begin() + 1, {"-pasv", range});
   if (settings.network == "slirp") texts.insert(texts.begin() + 1, {"-announce", "127.0.0.1"});
   std::vector<char*> pointers;

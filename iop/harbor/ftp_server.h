@@ -57,7 +57,9 @@ struct FtpClient {
   const ReplyTexts* replies;
   // The control connection's peer: data connections go to it and come from it only.
   uint32_t peerAddress;
-  uint32_t lastActivity;  // stack milliseconds of the last command or data moved
+  uint32_t lastActivity;  // stack milliseconds of the last complete command or data moved
+  uint32_t connectedAt;   // when the control connection was accepted
+  uint32_t lineStartedAt; // when the first byte of the command line now held came
   bool closing;           // removed at the end of the current step
   char renameSource[kFsPathSize + 32];  // device path remembered by RNFR
   // Bytes of the current data step the connection has not taken yet.
@@ -81,6 +83,7 @@ struct FtpServer {
   uint8_t announcedAddress[4];  // named in passive replies when announced is set
   bool announced;
   int idleTimeoutSeconds;
+  int loginTimeoutSeconds;  // to log in, and for one command line to arrive
 };
 
 // Module-wide buffers, used within one step of the server thread.

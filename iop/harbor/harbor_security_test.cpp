@@ -101,7 +101,10 @@ TEST_F(HarborSecurityTest, IdleConnectionsTimeOut) {
   ControlConnection turnedAway;
   ASSERT_TRUE(turnedAway.Open(port));
   EXPECT_EQ(turnedAway.Line(), "421 Service Unavailable.");
-  for (ControlConnection& c : idle) EXPECT_EQ(c.Line(10000), "<closed>");
+  for (ControlConnection& c : idle) {
+    EXPECT_EQ(c.Line(10000), "421 Timeout.");
+    EXPECT_EQ(c.Line(), "<closed>");
+  }
   ControlConnection client;
   AwaitGreeting(client, port);
   EXPECT_EQ(client.Command("USER anonymous"), "230 User logged in.");
@@ -169,6 +172,42 @@ TEST_F(HarborSecurityTest, TheLoginIsNeverPrinted) {
   }
   EXPECT_NE(IopConsoleText().find("harbor: listening to port 21"), std::string::npos);
   EXPECT_EQ(IopConsoleText().find(kPassword), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct HarborLoginTimeTest : FtpFixture {
+  void Configure(ConsoleSettings& s) override {
+    s.ftpLoginTimeout = 2;
+    s.ftpIdleTimeout = 120;
+  }
+};
+
+// A connection that does not log in keeps its slot only for the login time; one that
+// logged in stays.
+TEST_F(HarborLoginTimeTest, AConnectionThatDoesNotLogInIsClosed) {
+  ControlConnection silent, loggedIn;
+  Connect(silent, false);
+  Connect(loggedIn);
+  EXPECT_EQ(silent.Line(10000), "421 Timeout.");
+  EXPECT_EQ(silent.Line(), "<closed>");
+  EXPECT_EQ(loggedIn.Command("NOOP"), "200 Command successful.");
+}
+
+// Bytes that trickle in without a line end do not keep a connection: the line must
+// arrive within the login time, although the idle time is far longer.
+TEST_F(HarborLoginTimeTest, ALineThatNeverEndsIsClosed) {
+  ControlConnection trickle;
+  Connect(trickle);
+  std::string reply;
+  for (int i = 0; i < 40 && reply.empty(); ++i) {
+    trickle.SendRaw("x");
+    reply = trickle.Line(250);
+  }
+  EXPECT_EQ(reply, "421 Timeout.");
+  EXPECT_EQ(trickle.Line(), "<closed>");
 }
 
 }  // namespace
