@@ -69,18 +69,28 @@ int ListenAt(uint32_t localAddress, int port) {
   return socket;
 }
 
+// A xorshift step: cheap, and enough that the next port is not simply the one after the
+// last (the seed comes from the host's random source).
+uint32_t NextRandom(uint32_t* state) {
+  uint32_t x = *state;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return *state = x;
+}
+
 int OpenPassiveSocket(FtpClient* client, uint32_t localAddress) {
   FtpServer* server = client->owner;
   if (server->passiveFirst <= 0) return ListenAt(localAddress, 0);
+  // The search starts at a random port of the range: another program cannot just count
+  // on the port after the last one.
   const int count = server->passiveLast - server->passiveFirst + 1;
+  const int start = static_cast<int>(NextRandom(&server->passiveRandom) % static_cast<unsigned>(count));
   for (int i = 0; i < count; ++i) {
-    const int port = server->passiveFirst + (server->passiveNext + i) % count;
+    const int port = server->passiveFirst + (start + i) % count;
     if (PortTakenByOther(client, port)) continue;
     const int socket = ListenAt(localAddress, port);
-    if (socket >= 0) {
-      server->passiveNext = (server->passiveNext + i + 1) % count;
-      return socket;
-    }
+    if (socket >= 0) return socket;
   }
   return -1;
 }

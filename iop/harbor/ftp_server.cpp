@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 extern "C" {
 #include "lwip/def.h"
@@ -245,6 +246,7 @@ int HarborStart(int argc, char** argv) {
   if (serverRunning.load()) HarborStop();
   FtpServer* server = &ftpServer;
   std::memset(server, 0, sizeof *server);
+  server->passiveRandom = std::random_device{}() | 1u;  // never 0: the generator stays there
   server->listenSocket = -1;
   server->port = 21;
   server->idleTimeoutSeconds = kDefaultIdleTimeoutSeconds;

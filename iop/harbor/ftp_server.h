@@ -79,7 +79,7 @@ struct FtpServer {
   // Passive data ports: 0 and 0 let the stack choose; otherwise this range, in turn.
   int passiveFirst;
   int passiveLast;
-  int passiveNext;
+  uint32_t passiveRandom;  // state of the generator that picks where a port search starts
   uint8_t announcedAddress[4];  // named in passive replies when announced is set
   bool announced;
   int idleTimeoutSeconds;

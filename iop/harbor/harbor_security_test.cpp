@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "console/iop/iop_console.h"
 #include "tests/support/ftp_fixture.h"
@@ -69,6 +72,37 @@ TEST_F(HarborSecurityTest, AFloodOfPassiveRequestsLeaksNoPort) {
   std::string out;
   EXPECT_EQ(Python("print(f.nlst('/'))\n", &out), 0) << out;
   EXPECT_EQ(out, "['mc', 'hdd', 'pfs', 'mass']\n");
+}
+
+// Passive ports are picked at random within the range, not in turn: of many requests in
+// a row, the next port follows the last one in about a quarter of the cases (four
+// ports), not in nearly all.
+TEST_F(HarborSecurityTest, PassivePortsArePickedAtRandom) {
+  ControlConnection control;
+  Connect(control);
+  constexpr int kRequests = 80;
+  std::vector<int> ports;
+  for (int i = 0; i < kRequests; ++i) {
+    const std::string reply = control.Command("PASV");
+    int a, b, c, d, high, low;
+    ASSERT_EQ(std::sscanf(reply.c_str(), "227 Entering passive mode (%d,%d,%d,%d,%d,%d).", &a, &b,
+                          &c, &d, &high, &low),
+              6)
+        << reply;
+    ports.push_back(high * 256 + low);
+  }
+  const int first = settings.ftpPassiveFirst;
+  const int count = settings.ftpPassiveLast - first + 1;
+  int inTurn = 0;
+  std::set<int> seen;
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_GE(ports[i], first);
+    ASSERT_LT(ports[i], first + count);
+    seen.insert(ports[i]);
+    if (i > 0 && ports[i] == first + (ports[i - 1] - first + 1) % count) ++inTurn;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(count));
+  EXPECT_LT(inTurn, kRequests / 2);
 }
 
 // Waits (bounded) until a new client is greeted.
