@@ -143,12 +143,22 @@ void HandlePort(FtpClient* client, const char* argument) {
     }
   const int port = fields[4] * 256 + fields[5];
   // Data goes only to the client that asked for it: an address other than the control
-  // connection's peer would let a client aim the server at a third host.
-  if (port < 1024 || AddressOf(fields) != client->peerAddress) {
+  // connection's peer would let a client aim the server at a third host. Behind a port
+  // forward the client names its own address as it sees it (the announced one, 127.0.0.1)
+  // while the server sees the forward's gateway: that is the same peer.
+  const FtpServer* server = client->owner;
+  const bool ownAddress = AddressOf(fields) == client->peerAddress;
+  const int announced[4] = {server->announcedAddress[0], server->announcedAddress[1],
+                            server->announcedAddress[2], server->announcedAddress[3]};
+  const bool forwardedOwnAddress = server->announced && AddressOf(fields) == AddressOf(announced);
+  if (port < 1024 || !(ownAddress || forwardedOwnAddress)) {
     ReplyText(client, 500, kTextIllegal);
     return;
   }
-  std::memcpy(client->activeAddress, fields, sizeof client->activeAddress);
+  const uint32_t peer = lwip_ntohl(client->peerAddress);
+  const int peerBytes[4] = {static_cast<int>(peer >> 24), static_cast<int>(peer >> 16 & 0xFF),
+                            static_cast<int>(peer >> 8 & 0xFF), static_cast<int>(peer & 0xFF)};
+  std::memcpy(client->activeAddress, peerBytes, sizeof client->activeAddress);
   client->activePort = port;
   ReplyText(client, 200, kTextSuccess);
 }

@@ -27,9 +27,13 @@ struct HarborSecurityTest : FtpFixture {
 TEST_F(HarborSecurityTest, ActiveModeGoesOnlyToTheControlConnectionsPeer) {
   ControlConnection control;
   Connect(control);
-  // Behind the user-space network the peer is the network's gateway.
+  // Behind the user-space network the peer is the network's gateway, which the client on
+  // this PC knows as 127.0.0.1 (the address passive replies announce): both name it.
   EXPECT_EQ(control.Command("PORT 10,9,9,9,200,1"), "500 Illegal command.");
-  EXPECT_EQ(control.Command("PORT 127,0,0,1,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 127,0,0,2,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 192,168,0,2,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 127,0,0,1,3,255"), "500 Illegal command.");  // below 1024
+  EXPECT_EQ(control.Command("PORT 127,0,0,1,200,1"), "200 Command successful.");
   EXPECT_EQ(control.Command("PORT 192,168,0,1,200,1"), "200 Command successful.");
 }
 

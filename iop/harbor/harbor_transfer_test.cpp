@@ -298,3 +298,33 @@ TEST_F(HarborTransferTest, APartitionInUseIsNotSwitchedUnderItsClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// Active mode through the user-space network: the server connects back to the client on
+// this PC (ftplib and lftp, both directions).
+TEST_F(HarborTransferTest, ActiveModeReachesTheClientOnThisPc) {
+  const std::string bytes = Payload(300000, 11);
+  temp.Write("active.bin", bytes);
+  std::string out;
+  ASSERT_EQ(Python("f.set_pasv(False)\n"
+                   "f.storbinary('STOR /mass/0/ACTIVE.BIN', open('" + (temp / "active.bin") + "', 'rb'))\n"
+                   "with open('" + (temp / "back.bin") + "', 'wb') as o:\n"
+                   "    f.retrbinary('RETR /mass/0/ACTIVE.BIN', o.write)\n"
+                   "print(sorted(f.nlst('/mass/0/'))[-1])\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_SAME_BYTES(temp.Read("console/mass/ACTIVE.BIN"), bytes);
+  EXPECT_SAME_BYTES(temp.Read("back.bin"), bytes);
+  if (!HaveProgram("lftp")) GTEST_SKIP() << "skipped: lftp is not installed";
+  ASSERT_EQ(RunShell("lftp -c 'set net:timeout 10; set net:max-retries 2; set ftp:passive-mode off; "
+                     "open -u anonymous,x -p " + std::to_string(port) + " 127.0.0.1; get /mass/0/ACTIVE.BIN -o " +
+                         (temp / "lftp.bin") + "' 2>&1",
+                     &out),
+            0)
+      << out;
+  EXPECT_SAME_BYTES(temp.Read("lftp.bin"), bytes);
+}
+
+}  // namespace
