@@ -1,7 +1,12 @@
 // Throughput of the FTP server against vsftpd in the same run: a 100 MiB RETR and STOR
 // on the USB folder (mass:) with curl, through the user-space network on 127.0.0.1, and
 // (as root) through a tap device inside a network namespace of its own; vsftpd serves
-// the same file over loopback in the same place. Prints MB/s, the median of the rounds.
+// the same file over loopback in the same place. Beside them, the ceiling of the
+// network itself: the same bytes through a bare socket of the console's stack, from and
+// to memory, over the same interface. Prints MB/s, the median of the rounds.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +18,14 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/scratch_folder.h"
+extern "C" {
+#include "lwip/sockets.h"
+}
+
 #include "console/console_model.h"
 #include "main/config/ip_config.h"
 #include "main/startup/modules.h"
@@ -61,6 +71,75 @@ void Measure(const char* label, const std::string& host, int port, const std::st
   const double stor =
       MegabytesPerSecond("curl -sS --max-time 300 -T " + localFile + " " + url + uploadPath);
   std::printf("  %-28s RETR %7.1f MB/s   STOR %7.1f MB/s\n", label, retr, stor);
+}
+
+// One bare transfer through the console's stack: a listener of the stack on `port`
+// (forwarded from 127.0.0.1) sends kFileBytes from memory, or takes them, while a host
+// socket does the other side. Seconds from the host's connect to the last byte.
+double BareTransferSeconds(int port, bool stackSends) {
+  const int listener = lwip_socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  lwip_setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<uint16_t>(port));
+  if (lwip_bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0 ||
+      lwip_listen(listener, 1) < 0) {
+    std::fprintf(stderr, "ftp_bench: the stack cannot listen on %d\n", port);
+    std::exit(1);
+  }
+  std::thread console([&] {
+    const int s = lwip_accept(listener, nullptr, nullptr);
+    std::vector<char> chunk(64 * 1024, 'k');
+    long long moved = 0;
+    while (s >= 0) {
+      const long long want = std::min<long long>(chunk.size(), kFileBytes - moved);
+      const int n = stackSends ? (want > 0 ? lwip_send(s, chunk.data(), want, 0) : 0)
+                               : lwip_recv(s, chunk.data(), chunk.size(), 0);
+      if (n <= 0) break;
+      moved += n;
+    }
+    if (s >= 0) lwip_close(s);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const int host = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  remote.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(host, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) std::exit(1);
+  std::vector<char> chunk(64 * 1024, 'h');
+  long long moved = 0;
+  for (;;) {
+    const long long want = std::min<long long>(chunk.size(), kFileBytes - moved);
+    if (!stackSends && want == 0) {
+      shutdown(host, SHUT_WR);
+      while (recv(host, chunk.data(), chunk.size(), 0) > 0) {
+      }
+      break;
+    }
+    const ssize_t n = stackSends ? recv(host, chunk.data(), chunk.size(), 0)
+                                 : send(host, chunk.data(), want, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    moved += n;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(host);
+  console.join();
+  lwip_close(listener);
+  return seconds;
+}
+
+void MeasureBare(const char* label, int port) {
+  std::vector<double> out, in;
+  for (int i = 0; i < kRounds; ++i) {
+    out.push_back(kFileBytes / 1e6 / BareTransferSeconds(port, true));
+    in.push_back(kFileBytes / 1e6 / BareTransferSeconds(port, false));
+  }
+  std::sort(out.begin(), out.end());
+  std::sort(in.begin(), in.end());
+  std::printf("  %-28s out  %7.1f MB/s   in   %7.1f MB/s\n", label, out[kRounds / 2], in[kRounds / 2]);
 }
 
 pid_t StartVsftpd(const std::string& folder, const std::string& listenAddress) {
@@ -129,6 +208,8 @@ void Run(const std::string& network) {
   } else {
     Measure("harbor, slirp (127.0.0.1)", "127.0.0.1", kHostPort, "/mass/0/BIG.BIN",
             "/mass/0/UP.BIN", local);
+    // A forwarded passive port no transfer uses now.
+    MeasureBare("bare stack socket, slirp", kPassiveLast);
   }
   ConsolePowerOff();
   if (std::system("command -v vsftpd >/dev/null") == 0) {

@@ -76,7 +76,9 @@ const char kDefaultIni[] =
     "ftp_port = 2121\n"
     "ftp_passive_ports = 2122-2129\n"
     "# the FTP login (ftp_user, ftp_password) and the idle time-out in seconds\n"
-    "ftp_idle_timeout = 300\n";
+    "ftp_idle_timeout = 300\n"
+    "# seconds an FTP connection has to log in, and a command line to arrive\n"
+    "ftp_login_timeout = 30\n";
 
 int PortNumber(const std::string& text) {
   char* end = nullptr;
@@ -104,6 +106,8 @@ bool ReadNetworkSetting(const std::string& name, const std::string& value, Conso
     settings.ftpPassword = value;
   } else if (name == "ftp_idle_timeout" && PortNumber(value) > 0) {
     settings.ftpIdleTimeout = PortNumber(value);
+  } else if (name == "ftp_login_timeout" && PortNumber(value) > 0) {
+    settings.ftpLoginTimeout = PortNumber(value);
   } else {
     return false;
   }
@@ -115,7 +119,7 @@ bool ReadNetworkSetting(const std::string& name, const std::string& value, Conso
 bool IsKnownSetting(const std::string& name) {
   for (const char* known : {"region", "hdd_image", "hdd_size", "disc_image", "disc_type", "external_runner",
                             "network", "tap_name", "ftp_port", "ftp_passive_ports", "ftp_user",
-                            "ftp_password", "ftp_idle_timeout"})
+                            "ftp_password", "ftp_idle_timeout", "ftp_login_timeout"})
     if (name == known) return true;
   return false;
 }

@@ -28,6 +28,7 @@ struct ConsoleSettings {
   std::string ftpUser = "tw5hol";      // the FTP login
   std::string ftpPassword = "tw5hol";
   int ftpIdleTimeout = 300;    // seconds an idle FTP connection is kept
+  int ftpLoginTimeout = 30;    // seconds to log in, and for one command line to arrive
   bool virtualClock = false;           // the headless runner drives the clock
   // Power-on makes the default images that are missing (mc0.ps2, mc1.ps2, and hdd.img
   // when hdd_image names it); otherwise a missing image is an empty slot or no disk.

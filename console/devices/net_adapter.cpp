@@ -23,6 +23,7 @@ extern "C" {
 #include "console/console_model.h"
 #include "console/devices/ftp_reach.h"
 #include "console/devices/netif_slirp.h"
+#include "console/devices/prompt_acks.h"
 #include "console/devices/netif_tap.h"
 #include "console/iop/standin_modules.h"
 #include "iop/harbor/harbor.h"
@@ -143,7 +144,11 @@ void DeliverFrameToStack(netif* interface, const void* frame, int length) {
   pbuf* buffer = pbuf_alloc(PBUF_RAW, static_cast<u16_t>(length), PBUF_RAM);
   if (buffer == nullptr) return;
   pbuf_take(buffer, frame, static_cast<u16_t>(length));
-  if (interface->input(buffer, interface) != ERR_OK) pbuf_free(buffer);
+  if (interface->input(buffer, interface) != ERR_OK) {
+    pbuf_free(buffer);
+    return;
+  }
+  RequestPromptAcknowledgements();
 }
 
 void StopNetworkModules() {
@@ -176,7 +181,8 @@ int HarborModuleStart(int argc, char** argv) {
   const std::string range =
       std::to_string(settings.ftpPassiveFirst) + "-" + std::to_string(settings.ftpPassiveLast);
   texts.insert(texts.begin() + 1, {"-user", settings.ftpUser, "-pass", settings.ftpPassword,
-                                   "-timeout", std::to_string(settings.ftpIdleTimeout)});
+                                   "-timeout", std::to_string(settings.ftpIdleTimeout),
+                                   "-logintimeout", std::to_string(settings.ftpLoginTimeout)});
   if (settings.ftpPassiveFirst > 0) texts.insert(texts.begin() + 1, {"-pasv", range});
   if (settings.network == "slirp") texts.insert(texts.begin() + 1, {"-announce", "127.0.0.1"});
   std::vector<char*> pointers;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -168,6 +169,35 @@ void IgnoreBrokenPipes() {
 }
 
 std::vector<int> failedForwards;  // host ports the last start could not forward
+// libslirp listens on each forwarded port with a backlog of one: when several clients
+// connect at once the host drops their handshakes, and a client whose retries are
+// dropped too waits many seconds before it is even accepted. Right after the forwards
+// are set up the only sockets libslirp polls are their listeners; each is given the
+// host's full backlog, so every client is accepted and answered at once.
+void WidenForwardBacklogs() {
+  uint32_t unusedTimeout = 0;
+  pollEntries.clear();
+  slirp_pollfds_fill(slirp, &unusedTimeout, AddPoll, nullptr);
+  for (const pollfd& entry : pollEntries) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    if (getsockopt(entry.fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening)
+      listen(entry.fd, SOMAXCONN);
+  }
+  pollEntries.clear();
+}
+
+// The highest host address of the console's network that neither the console nor the
+// gateway uses.
+uint32_t UnusedHostAddress(const NetLinkConfig& config) {
+  const uint32_t network = ntohl(config.address & config.netmask);
+  const uint32_t last = network | ~ntohl(config.netmask);
+  uint32_t candidate = last - 1;
+  while (candidate > network + 1 &&
+         (htonl(candidate) == config.address || htonl(candidate) == config.gateway))
+    --candidate;
+  return htonl(candidate);
+}
 
 }  // namespace
 
@@ -175,14 +205,20 @@ bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
                     const std::vector<SlirpForward>& forwards) {
   SlirpConfig settings{};
   settings.version = 1;
-  // The console is reached only through the forwards; it cannot open connections out.
-  settings.restricted = 1;
+  // The console may open connections out: the FTP server's active mode connects to its
+  // client, and a client on this PC is seen behind the network's gateway, which libslirp
+  // maps to 127.0.0.1. Nothing on the console connects anywhere else: the FTP server
+  // connects only to the peer of the control connection (the gateway, that is this PC).
+  settings.restricted = 0;
   settings.in_enabled = true;
   settings.vnetwork = Address(config.address & config.netmask);
   settings.vnetmask = Address(config.netmask);
   settings.vhost = Address(config.gateway);
   settings.vdhcp_start = Address(config.address);
-  settings.vnameserver = Address(config.gateway);
+  // Not the gateway: libslirp sends connections to its name server to the host's
+  // resolver, and the console's active-mode connections to the gateway must reach this
+  // PC. DNS is off; the name server only needs an address of its own in the network.
+  settings.vnameserver = Address(UnusedHostAddress(config));
   settings.disable_dns = true;
   settings.disable_dhcp = true;
   IgnoreBrokenPipes();
@@ -201,6 +237,7 @@ bool SlirpLinkStart(netif* interface, const NetLinkConfig& config,
     if (slirp_add_hostfwd(slirp, 0, loopback, forward.hostPort, Address(config.address),
                           forward.guestPort) < 0)
       failedForwards.push_back(forward.hostPort);
+  WidenForwardBacklogs();
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     slirp_cleanup(slirp);
     slirp = nullptr;

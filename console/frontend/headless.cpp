@@ -8,6 +8,7 @@
 #include "console/clock.h"
 #include "console/devices/disc_standin.h"
 #include "console/frontend/end_request.h"
+#include "console/frontend/headless_serve.h"
 #include "console/frontend/program_run.h"
 #include "console/devices/gs_standin.h"
 #include "console/devices/kbd_standin.h"
@@ -80,6 +81,7 @@ struct Runner {
   int port0Reads = 0;
   bool inStep = false;
   bool active = false;
+  ServeStretch serve{};
 };
 
 Runner runner;
@@ -89,6 +91,7 @@ Runner runner;
   const std::string report = runner.name + ":" + std::to_string(command.line) + ": " + message;
   runner.active = false;
   runner.inStep = false;
+  ServeEnd(&runner.serve);
   throw ProgramEnded(ProgramEnded::Reason::ScriptEnded, report, 1);
 }
 
@@ -134,6 +137,9 @@ bool RunCommands() {
       case ScriptCommand::Kind::Log:
         WriteLog(c);
         break;
+      case ScriptCommand::Kind::Serve:
+        ServeBegin(&runner.serve, c.numbers[0]);
+        return true;
       case ScriptCommand::Kind::Disc:
         if (c.text.empty()) {
           DiscEject();
@@ -161,6 +167,10 @@ void Step() {
   if (runner.releaseAfterPass != 0) {
     PadStandinRelease(0, static_cast<uint16_t>(runner.releaseAfterPass));
     runner.releaseAfterPass = 0;
+  }
+  if (runner.serve.active && ServePass(&runner.serve)) {
+    runner.inStep = false;
+    return;
   }
   if (runner.waitLeft > 0) {
     const int step = runner.waitLeft < kPassMillis ? runner.waitLeft : kPassMillis;
@@ -261,6 +271,14 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptCommand>* comma
       c.kind = verb == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::Log;
       if (rest.empty()) problem = verb + " needs a file name";
       c.text = rest;
+    } else if (verb == "serve") {
+      c.kind = ScriptCommand::Kind::Serve;
+      int seconds = 0;
+      if (want(1) && args[0] == "forever")
+        seconds = -1;
+      else if (problem.empty() && !ParseNumber(args[0], 1, 100000000, &seconds))
+        problem = "serve needs seconds or forever";
+      c.numbers = {seconds};
     } else if (verb == "disc") {
       c.kind = ScriptCommand::Kind::Disc;
       if (rest.empty()) problem = "disc needs an image path or eject";
@@ -292,6 +310,7 @@ void StartScript(const std::vector<ScriptCommand>& commands, const std::string& 
 
 void StopScript() {
   runner.active = false;
+  ServeEnd(&runner.serve);
   GsSetVsyncHook(nullptr);
   PadStandinSetReadHook(nullptr);
 }
@@ -319,6 +338,8 @@ int RunHeadless(ConsoleSettings& settings, const std::string& scriptPath) {
       runner.waitLeft = 0;
       runner.releaseAfterPass = 0;
       while (RunCommands()) {
+        while (ServePass(&runner.serve)) {
+        }
         ConsoleAdvanceClock(static_cast<uint64_t>(runner.waitLeft));
         runner.waitLeft = 0;
       }

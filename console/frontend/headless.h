@@ -12,6 +12,9 @@
 //   special CODE       a special key (escape followed by CODE, 0 to 255)
 //   shot FILE.png      the last presented frame as a picture
 //   log FILE           the last presented frame's draw log
+//   serve SECONDS      run in real time for SECONDS (the program's passes follow the
+//   serve forever      host's clock, asleep between frames), or until SIGINT/SIGTERM;
+//                      a signal ends the serve and the script goes on
 //   disc PATH          puts the ISO image PATH into the disc drive (relative paths: the
 //                      working directory, else the console folder); disc eject empties it
 //   quit               ends the run as Ctrl+Q does in the window (the text editor asks
@@ -24,10 +27,10 @@
 #include "console/console_model.h"
 
 struct ScriptCommand {
-  enum class Kind { Wait, Press, Release, Tap, Stick, Key, Special, Shot, Log, Disc, Quit };
+  enum class Kind { Wait, Press, Release, Tap, Stick, Key, Special, Shot, Log, Disc, Quit, Serve };
   Kind kind;
   int line;
-  std::vector<int> numbers;  // ms, button bits, stick values, special code
+  std::vector<int> numbers;  // ms, button bits, stick values, special code, seconds (-1 forever)
   std::string text;          // typed characters, file name, disc image ("" ejects)
 };
 

@@ -4,6 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 
 #include "main/platform/libpad.h"
@@ -31,6 +36,17 @@ TEST(InputScript, CommandsAndTheirArguments) {
   EXPECT_EQ(commands[7].text, "out/frame.png");
 }
 
+TEST(InputScript, ServeTakesSecondsOrForever) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript("serve 30\nserve forever\n", &commands, &error)) << error;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].kind, ScriptCommand::Kind::Serve);
+  EXPECT_EQ(commands[0].numbers[0], 30);
+  EXPECT_EQ(commands[1].kind, ScriptCommand::Kind::Serve);
+  EXPECT_EQ(commands[1].numbers[0], -1);
+}
+
 TEST(InputScript, ErrorsNameTheLine) {
   struct Case {
     const char* script;
@@ -46,6 +62,10 @@ TEST(InputScript, ErrorsNameTheLine) {
       {"special 300\n", "1: special needs a code 0 to 255"},
       {"key a\\q\n", "1: unknown escape \\q"},
       {"\n\nshot\n", "3: shot needs a file name"},
+      {"serve\n", "1: serve takes 1 argument"},
+      {"serve 0\n", "1: serve needs seconds or forever"},
+      {"serve always\n", "1: serve needs seconds or forever"},
+      {"serve 1 2\n", "1: serve takes 1 argument"},
   };
   for (const Case& c : cases) {
     std::vector<ScriptCommand> commands;
@@ -93,6 +113,43 @@ TEST_F(HeadlessRun, ScriptErrorsExitNonZeroNamingTheLine) {
   output.clear();
   EXPECT_NE(Run("wait 40\nshot no/such/folder/x.png\n", &output), 0);
   EXPECT_NE(output.find("script.txt:2: cannot write the picture"), std::string::npos) << output;
+}
+
+// A serve stretch runs on the host's clock: the console's clock moves by the real time
+// that passed, and a serve forever ends on SIGTERM with the rest of the script run.
+TEST_F(HeadlessRun, ServeRunsInRealTimeUntilItsEndOrASignal) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string output;
+  ASSERT_EQ(Run("serve 1\nlog after.log\n", &output), 0) << output;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_TRUE(std::filesystem::exists(temp / "after.log"));
+
+  // serve forever, stopped by SIGTERM after the first frame was drawn.
+  temp.Write("script.txt", "wait 100\nserve forever\nlog stopped.log\n");
+  const std::string command = "cd '" + temp.path + "' && exec '" KESTREL_BINARY
+                              "' --console console --headless --script script.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The run is serving once its console folder exists and a second has passed.
+  for (int i = 0; i < 100 && !std::filesystem::exists(temp / "console/console.ini"); ++i) usleep(50000);
+  usleep(1000000);
+  EXPECT_FALSE(std::filesystem::exists(temp / "stopped.log"));  // still serving
+  kill(child, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(50000);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "serve forever did not end on SIGTERM";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::exists(temp / "stopped.log"));
 }
 #endif
 

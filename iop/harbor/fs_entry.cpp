@@ -60,7 +60,7 @@ int FsDaysBetween(int fromYear, int fromMonth, int fromDay, int toYear, int toMo
                           DaysFromCivil(fromYear, fromMonth, fromDay));
 }
 
-void FsConvertStatus(const iox_stat_t& stat, bool extended, FsEntry* entry) {
+void FsConvertStatus(const iox_stat_t& stat, bool extended, bool yearsFrom1900, FsEntry* entry) {
   const int todayYear = entry->year;
   const int todayMonth = entry->month;
   const int todayDay = entry->day;
@@ -80,7 +80,7 @@ void FsConvertStatus(const iox_stat_t& stat, bool extended, FsEntry* entry) {
     entry->hour = time[3];
     entry->day = time[4];
     entry->month = time[5];
-    entry->year = time[6] | time[7] << 8;
+    entry->year = (time[6] | time[7] << 8) + (yearsFrom1900 ? 1900 : 0);
   }
   entry->age = FsDaysBetween(entry->year, entry->month, entry->day, todayYear, todayMonth, todayDay);
 }

@@ -99,4 +99,17 @@ TEST(FsPathTest, Splitting) {
   }
 }
 
+// The first component is held in FsSplitPath::device (256 bytes with its NUL): 255
+// characters fit, 256 are refused rather than written one byte past it.
+TEST(FsPathTest, FirstComponentFitsItsBufferOrIsRefused) {
+  const std::string fits(255, 'd');
+  FsSplitPath split;
+  ASSERT_EQ(FsSplitFtpPath(("/" + fits + "/3/X").c_str(), &split), kFsUnitPath);
+  EXPECT_EQ(std::string(split.device), fits);
+  EXPECT_EQ(split.unit, 3);
+  EXPECT_STREQ(split.devicePath, "/X");
+  for (const char* tail : {"/3/X", "/", ""})
+    EXPECT_EQ(FsSplitFtpPath(("/" + std::string(256, 'd') + tail).c_str(), &split), kFsNone) << tail;
+}
+
 }  // namespace

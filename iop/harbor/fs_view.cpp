@@ -119,13 +119,47 @@ int FsCloseFile(FsView* view) {
   return result < 0 ? result : 0;
 }
 
-int FsChangeDirectory(FsView* view, const char* path) {
+namespace {
+
+// The partition a change of directory mounted in the slot /pfs/0/ ("hdd:NAME"); empty
+// when it is not known (nothing mounted, or a SITE command changed the slot).
+char partitionInSlot[kFsWorkingDirSize + 8];
+
+// True when the working directory names a folder that is there: the root, a registered
+// device, or a folder that opens on a device unit. Nothing stays open.
+bool WorkingDirectoryExists(FsView* view) {
+  const bool exists = FsOpenDirectory(view, view->workingDirectory) == 0;
+  FsClose(view);
+  return exists;
+}
+
+// True when the disk lists a partition of that name (as /hdd/0/ shows them).
+bool PartitionListed(FsView* view, const char* name, size_t length) {
+  bool found = false;
+  if (FsOpenDirectory(view, "/hdd/0/") == 0) {
+    FsEntry entry;
+    while (!found && FsNextEntry(view, &entry) == 0)
+      found = std::strlen(entry.name) == length && std::strncmp(entry.name, name, length) == 0;
+  }
+  FsClose(view);
+  return found;
+}
+
+}  // namespace
+
+int FsChangeDirectory(FsView* view, const char* path, bool partitionSlotShared) {
+  char previous[kFsWorkingDirSize];
+  std::memcpy(previous, view->workingDirectory, sizeof previous);
   if (!FsApplyChangeDirectory(view->workingDirectory, path)) return -1;
   char* wd = view->workingDirectory;
   static const char kPartitions[] = "/hdd/0/";
   constexpr size_t kPrefix = sizeof kPartitions - 1;
   if (std::strcmp(wd, kPartitions) == 0) {
-    FsUnmount(view, "/pfs/0/");
+    // The partition stays mounted while another client works in it.
+    if (!partitionSlotShared) {
+      FsUnmount(view, "/pfs/0/");
+      partitionInSlot[0] = '\0';
+    }
   } else if (std::strncmp(wd, kPartitions, kPrefix) == 0) {
     const char* name = wd + kPrefix;
     const char* slash = std::strchr(name, '/');
@@ -134,13 +168,37 @@ int FsChangeDirectory(FsView* view, const char* path) {
     std::snprintf(source, sizeof source, "hdd:%.*s", static_cast<int>(nameLength), name);
     char rest[kFsWorkingDirSize];
     std::snprintf(rest, sizeof rest, "%s", slash == nullptr ? "" : slash + 1);
-    FsUnmount(view, "/pfs/0/");
-    if (FsMount(view, "/pfs/0/", source) == 0)
-      std::snprintf(wd, kFsWorkingDirSize, "/pfs/0/%s", rest);
-    else
-      std::strcpy(wd, kPartitions);
+    // Another client may join the partition it works in; otherwise the slot is mounted
+    // afresh (the main program may have used it meanwhile).
+    const bool alreadyMounted = partitionSlotShared && std::strcmp(partitionInSlot, source) == 0;
+    // One partition slot serves every client: switching it under another client would
+    // put that client's files into a different partition. Joining it is fine.
+    if (partitionSlotShared && !alreadyMounted) {
+      std::memcpy(wd, previous, sizeof previous);
+      return kFsPartitionSlotBusy;
+    }
+    // A partition that is not there changes nothing (the slot keeps what it holds).
+    if (!PartitionListed(view, name, nameLength)) {
+      std::memcpy(wd, previous, sizeof previous);
+      return -1;
+    }
+    if (!alreadyMounted) {
+      FsUnmount(view, "/pfs/0/");
+      partitionInSlot[0] = '\0';
+      if (FsMount(view, "/pfs/0/", source) < 0) {
+        std::strcpy(wd, kPartitions);  // the slot is empty now
+        return -1;
+      }
+      std::snprintf(partitionInSlot, sizeof partitionInSlot, "%s", source);
+    }
+    std::snprintf(wd, kFsWorkingDirSize, "/pfs/0/%s", rest);
+    // A folder missing inside the partition just mounted leaves the client at its root.
+    std::memcpy(previous, "/pfs/0/", sizeof "/pfs/0/");
   }
-  return 0;
+  if (WorkingDirectoryExists(view)) return 0;
+  // A folder that is not there leaves the client where it was.
+  std::memcpy(wd, previous, sizeof previous);
+  return -1;
 }
 
 int FsOpenFile(FsView* view, const char* path, bool forWriting, long long restartOffset) {
@@ -206,7 +264,8 @@ int FsNextEntry(FsView* view, FsEntry* entry) {
   } while (partitions && HiddenPartition(record));
   std::snprintf(entry->name, sizeof entry->name, "%.*s", static_cast<int>(sizeof record.name),
                 record.name);
-  FsConvertStatus(record.stat, view->handle.extendedStatus, entry);
+  const bool yearsFrom1900 = std::strcmp(view->handle.device, "host") == 0;
+  FsConvertStatus(record.stat, view->handle.extendedStatus, yearsFrom1900, entry);
   return 0;
 }
 
@@ -234,19 +293,20 @@ int FsRename(FsView* view, const char* sourceDevicePath, const char* destination
 long long FsSize(FsView* view, const char* path) {
   char full[kFsPathSize + 32];
   long long size = -1;
-  if (ResolveUnitPath(view, path, full, sizeof full) && !OnPfs(view)) {
+  if (ResolveUnitPath(view, path, full, sizeof full)) {
     iox_stat_t stat;
     std::memset(&stat, 0, sizeof stat);
     if (iomanX_getstat(full, &stat) >= 0 && stat.mode != 0 &&
         (view->handle.extendedStatus ? (stat.mode & FIO_S_IFMT) == FIO_S_IFREG
                                : (stat.mode & FIO_SO_IFMT) == FIO_SO_IFREG))
-      size = stat.size;
+      size = static_cast<long long>(static_cast<uint64_t>(stat.hisize) << 32 | stat.size);
   }
   FsClose(view);
   return size;
 }
 
 int FsMount(FsView* view, const char* mountPoint, const char* source) {
+  partitionInSlot[0] = '\0';
   const int result = CallOnExtendedUnit(
       view, mountPoint,
       [](const char* full, void* ctx) {
@@ -258,6 +318,7 @@ int FsMount(FsView* view, const char* mountPoint, const char* source) {
 }
 
 int FsUnmount(FsView* view, const char* path) {
+  partitionInSlot[0] = '\0';
   return CallOnExtendedUnit(view, path, [](const char* full, void*) { return iomanX_umount(full); },
                             nullptr);
 }

@@ -62,7 +62,12 @@ int FsSplitFtpPath(const char* path, FsSplitPath* out);
 // Operations on a client's view; "path" is an FTP argument.
 void FsInit(FsView* view);
 void FsClose(FsView* view);
-int FsChangeDirectory(FsView* view, const char* path);
+// Changes the working directory; -1 (nothing changed) when the folder is not there or
+// its partition does not mount. A change into a partition needs the one partition slot
+// (/pfs/0/): while another client uses it (partitionSlotShared) the change is refused
+// with kFsPartitionSlotBusy.
+constexpr int kFsPartitionSlotBusy = -2;
+int FsChangeDirectory(FsView* view, const char* path, bool partitionSlotShared);
 int FsOpenFile(FsView* view, const char* path, bool forWriting, long long restartOffset);
 int FsRead(FsView* view, void* buffer, int count);
 int FsWrite(FsView* view, const void* buffer, int count);
@@ -75,6 +80,7 @@ int FsRemoveFile(FsView* view, const char* path);
 int FsMakeDirectory(FsView* view, const char* path);
 int FsRemoveDirectory(FsView* view, const char* path);
 int FsRename(FsView* view, const char* sourceDevicePath, const char* destination);
+// The size of a regular file in bytes (all 64 bits), or -1.
 long long FsSize(FsView* view, const char* path);
 int FsMount(FsView* view, const char* mountPoint, const char* source);
 int FsUnmount(FsView* view, const char* path);
@@ -93,5 +99,7 @@ bool FsListNextUnit(FsView* view, FsEntry* entry);
 // Entries (fs_entry.cpp).
 void FsStartEntry(FsEntry* entry);
 struct iox_stat_t;
-void FsConvertStatus(const iox_stat_t& stat, bool extended, FsEntry* entry);
+// yearsFrom1900: the device counts the years of its time stamps from 1900 (the network
+// host does), so 124 is 2024.
+void FsConvertStatus(const iox_stat_t& stat, bool extended, bool yearsFrom1900, FsEntry* entry);
 int FsDaysBetween(int fromYear, int fromMonth, int fromDay, int toYear, int toMonth, int toDay);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "iop/harbor/ftp_command_parse.h"
+#include "iop/harbor/ftp_login.h"
 #include "iop/harbor/ftp_server.h"
 
 namespace {
@@ -44,13 +45,11 @@ void User(FtpClient* client, const char* name) {
     ReplyText(client, 503, kTextAlreadyAuthenticated);
   } else if (name == nullptr) {
     ReplyText(client, 500, kTextNeedsParameters);
-  } else if (server->anonymousAllowed && std::strcmp(name, "anonymous") == 0) {
+  } else if (IsAnonymousLogin(*server, name)) {
     client->loginState = kLoggedIn;
     ReplyText(client, 230, kTextLoggedIn);
   } else {
-    client->loginState = server->userName[0] != '\0' && std::strcmp(name, server->userName) == 0
-                             ? kLoginUserMatched
-                             : kLoginUserUnknown;
+    client->loginState = UserNameMatches(*server, name) ? kLoginUserMatched : kLoginUserUnknown;
     ReplyText(client, 331, kTextPasswordRequired);
   }
 }
@@ -61,8 +60,7 @@ void Pass(FtpClient* client, const char* word) {
     ReplyText(client, 503, kTextAlreadyAuthenticated);
   } else if (word == nullptr) {
     ReplyText(client, 530, kTextLoginIncorrect);
-  } else if (client->loginState == kLoginUserMatched && server->password[0] != '\0' &&
-             std::strcmp(word, server->password) == 0) {
+  } else if (client->loginState == kLoginUserMatched && PasswordMatches(*server, word)) {
     client->loginState = kLoggedIn;
     ReplyText(client, 230, kTextLoggedIn);
   } else if (client->loginState == kLoginNone) {
@@ -90,8 +88,28 @@ void Pwd(FtpClient* client, const char*) {
   Reply(client, 257, text);
 }
 
+// True when another client works in the partition slot: its working directory is in
+// /pfs/0/, or it has a file or folder of that unit open.
+bool PartitionSlotUsedByOthers(const FtpClient* client) {
+  static const char kSlot[] = "/pfs/0/";
+  for (const FtpClient& other : client->owner->slots) {
+    if (&other == client || other.owner == nullptr) continue;
+    const FsView& view = other.view;
+    if (std::strncmp(view.workingDirectory, kSlot, sizeof kSlot - 1) == 0) return true;
+    if (view.pathKind == kFsUnitPath && view.handle.descriptor >= 0 && view.handle.unit == 0 &&
+        std::strcmp(view.handle.device, "pfs") == 0)
+      return true;
+  }
+  return false;
+}
+
 void Cwd(FtpClient* client, const char* path) {
-  SuccessOr550(client, FsChangeDirectory(&client->view, path));
+  const bool shared = PartitionSlotUsedByOthers(client);
+  const int result = FsChangeDirectory(&client->view, path, shared);
+  if (result == kFsPartitionSlotBusy)
+    ReplyText(client, 550, kTextPartitionBusy);
+  else
+    SuccessOr550(client, result);
 }
 
 void Cdup(FtpClient* client, const char*) { Cwd(client, ".."); }
@@ -293,7 +311,7 @@ const ReplyTexts kReplyTexts = {{
     "Not understood.", "Opening ASCII connection.", "Opening BINARY connection.",
     "Unable to build data connection", "Transfer failed.", "Local write failed.",
     "Failed reading data.", "Premature client disconnect.", "Invalid restart marker.",
-    "Restart marker set.",
+    "Restart marker set.", "Another client works in a partition: try again when it leaves /pfs/0/.",
 }};
 
 void HandleCommand(FtpClient* client, const char* line) {

@@ -64,7 +64,7 @@ void OpenClient(FtpServer* server, int socket) {
   client->dataSocket = -1;
   client->activePort = -1;
   client->replies = &kReplyTexts;
-  client->lastActivity = NowMilliseconds();
+  client->lastActivity = client->connectedAt = NowMilliseconds();
   sockaddr_in peer{};
   socklen_t length = sizeof peer;
   if (lwip_getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
@@ -109,6 +109,7 @@ void ReceiveCommands(FtpClient* client) {
     client->closing = true;
     return;
   }
+  if (client->bufferFill == 0) client->lineStartedAt = NowMilliseconds();
   client->bufferFill += got;
   client->commandBuffer[client->bufferFill] = '\0';
 }
@@ -127,6 +128,7 @@ void HandleHeldCommand(FtpClient* client) {
                client->bufferFill - consumed);
   client->bufferFill -= consumed;
   client->commandBuffer[client->bufferFill] = '\0';
-  client->lastActivity = NowMilliseconds();
+  // Bytes already held after this line begin the next one now.
+  client->lastActivity = client->lineStartedAt = NowMilliseconds();
   HandleCommand(client, ioBuffer);
 }

@@ -69,18 +69,28 @@ int ListenAt(uint32_t localAddress, int port) {
   return socket;
 }
 
+// A xorshift step: cheap, and enough that the next port is not simply the one after the
+// last (the seed comes from the host's random source).
+uint32_t NextRandom(uint32_t* state) {
+  uint32_t x = *state;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return *state = x;
+}
+
 int OpenPassiveSocket(FtpClient* client, uint32_t localAddress) {
   FtpServer* server = client->owner;
   if (server->passiveFirst <= 0) return ListenAt(localAddress, 0);
+  // The search starts at a random port of the range: another program cannot just count
+  // on the port after the last one.
   const int count = server->passiveLast - server->passiveFirst + 1;
+  const int start = static_cast<int>(NextRandom(&server->passiveRandom) % static_cast<unsigned>(count));
   for (int i = 0; i < count; ++i) {
-    const int port = server->passiveFirst + (server->passiveNext + i) % count;
+    const int port = server->passiveFirst + (start + i) % count;
     if (PortTakenByOther(client, port)) continue;
     const int socket = ListenAt(localAddress, port);
-    if (socket >= 0) {
-      server->passiveNext = (server->passiveNext + i + 1) % count;
-      return socket;
-    }
+    if (socket >= 0) return socket;
   }
   return -1;
 }
@@ -133,12 +143,22 @@ void HandlePort(FtpClient* client, const char* argument) {
     }
   const int port = fields[4] * 256 + fields[5];
   // Data goes only to the client that asked for it: an address other than the control
-  // connection's peer would let a client aim the server at a third host.
-  if (port < 1024 || AddressOf(fields) != client->peerAddress) {
+  // connection's peer would let a client aim the server at a third host. Behind a port
+  // forward the client names its own address as it sees it (the announced one, 127.0.0.1)
+  // while the server sees the forward's gateway: that is the same peer.
+  const FtpServer* server = client->owner;
+  const bool ownAddress = AddressOf(fields) == client->peerAddress;
+  const int announced[4] = {server->announcedAddress[0], server->announcedAddress[1],
+                            server->announcedAddress[2], server->announcedAddress[3]};
+  const bool forwardedOwnAddress = server->announced && AddressOf(fields) == AddressOf(announced);
+  if (port < 1024 || !(ownAddress || forwardedOwnAddress)) {
     ReplyText(client, 500, kTextIllegal);
     return;
   }
-  std::memcpy(client->activeAddress, fields, sizeof client->activeAddress);
+  const uint32_t peer = lwip_ntohl(client->peerAddress);
+  const int peerBytes[4] = {static_cast<int>(peer >> 24), static_cast<int>(peer >> 16 & 0xFF),
+                            static_cast<int>(peer >> 8 & 0xFF), static_cast<int>(peer & 0xFF)};
+  std::memcpy(client->activeAddress, peerBytes, sizeof client->activeAddress);
   client->activePort = port;
   ReplyText(client, 200, kTextSuccess);
 }

@@ -78,27 +78,31 @@ TEST(FtpListingTest, StatusConversionOfBothLayouts) {
   const struct {
     iox_stat_t stat;
     bool extended;
+    bool yearsFrom1900;
     int type, permissions;
     uint32_t sizeLow, sizeHigh;
     int year, day, age;
   } cases[] = {
-      {Status(0x21ED, 100, 2, 2024, 5, 1), true, kFsEntryFile, 0755, 100, 2, 2024, 1, 62},
-      {Status(0x11FF, 100, 0, 2024, 7, 2), true, kFsEntryDirectory, 0777, 0, 0, 2024, 2, 0},
-      {Status(0x0100, 99, 0, 2024, 7, 3), true, kFsEntryDirectory, 0400, 0, 0, 2024, 3, -1},
-      {Status(0x41A4, 7, 0, 2024, 7, 2), true, kFsEntryLink, 0644, 7, 0, 2024, 2, 0},
-      {Status(0x2F, 0, 0, 2024, 7, 2), false, kFsEntryDirectory, 0777, 0, 0, 2024, 2, 0},
-      {Status(0x10, 5, 0, 2024, 7, 2), false, kFsEntryFile, 0777, 5, 0, 2024, 2, 0},
-      {Status(0x8497, 5, 0, 2024, 7, 2), false, kFsEntryFile, 0777, 5, 0, 2024, 2, 0},
-      {Status(0x0A, 5, 0, 2024, 7, 2), false, kFsEntryLink, 0222, 5, 0, 2024, 2, 0},
+      {Status(0x21ED, 100, 2, 2024, 5, 1), true, false, kFsEntryFile, 0755, 100, 2, 2024, 1, 62},
+      {Status(0x11FF, 100, 0, 2024, 7, 2), true, false, kFsEntryDirectory, 0777, 0, 0, 2024, 2, 0},
+      {Status(0x0100, 99, 0, 2024, 7, 3), true, false, kFsEntryDirectory, 0400, 0, 0, 2024, 3, -1},
+      {Status(0x41A4, 7, 0, 2024, 7, 2), true, false, kFsEntryLink, 0644, 7, 0, 2024, 2, 0},
+      {Status(0x2F, 0, 0, 2024, 7, 2), false, false, kFsEntryDirectory, 0777, 0, 0, 2024, 2, 0},
+      {Status(0x10, 5, 0, 2024, 7, 2), false, false, kFsEntryFile, 0777, 5, 0, 2024, 2, 0},
+      {Status(0x8497, 5, 0, 2024, 7, 2), false, false, kFsEntryFile, 0777, 5, 0, 2024, 2, 0},
+      {Status(0x0A, 5, 0, 2024, 7, 2), false, false, kFsEntryLink, 0222, 5, 0, 2024, 2, 0},
       // Year 2048 has a zero low byte: an older device's date is then today's.
-      {Status(0x8427, 0, 0, 2048, 1, 9), false, kFsEntryDirectory, 0777, 0, 0, 2024, 2, 0},
+      {Status(0x8427, 0, 0, 2048, 1, 9), false, false, kFsEntryDirectory, 0777, 0, 0, 2024, 2, 0},
+      // The network host counts from 1900: 124 is 2024, 148 (2048) is no zero byte.
+      {Status(0x10, 5, 0, 124, 6, 30), false, true, kFsEntryFile, 0777, 5, 0, 2024, 30, 2},
+      {Status(0x10, 5, 0, 148, 7, 2), false, true, kFsEntryFile, 0777, 5, 0, 2048, 2, -8766},
   };
   for (const auto& c : cases) {
     FsEntry e{};
     e.year = 2024;  // today: 2 July 2024
     e.month = 7;
     e.day = 2;
-    FsConvertStatus(c.stat, c.extended, &e);
+    FsConvertStatus(c.stat, c.extended, c.yearsFrom1900, &e);
     SCOPED_TRACE(c.stat.mode);
     EXPECT_EQ(e.type, c.type);
     EXPECT_EQ(e.permissions, c.permissions);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 extern "C" {
 #include "lwip/def.h"
@@ -23,6 +24,7 @@ char ioBuffer[kChunkSize];
 namespace {
 
 constexpr int kDefaultIdleTimeoutSeconds = 300;
+constexpr int kDefaultLoginTimeoutSeconds = 30;
 // How long a poll waits at most, so that time-outs and a stop request are seen.
 constexpr int kPollSliceMs = 200;
 constexpr int kPollEntries = 1 + 2 * kMaxClients;
@@ -64,7 +66,8 @@ bool ParseArguments(FtpServer* server, int argc, char** argv) {
     const bool takesValue = std::strcmp(option, "-port") == 0 || std::strcmp(option, "-user") == 0 ||
                             std::strcmp(option, "-pass") == 0 || std::strcmp(option, "-pasv") == 0 ||
                             std::strcmp(option, "-announce") == 0 ||
-                            std::strcmp(option, "-timeout") == 0;
+                            std::strcmp(option, "-timeout") == 0 ||
+                            std::strcmp(option, "-logintimeout") == 0;
     if (std::strcmp(option, "-anonymous") == 0) {
       server->anonymousAllowed = 1;
       continue;
@@ -86,9 +89,12 @@ bool ParseArguments(FtpServer* server, int argc, char** argv) {
     } else if (std::strcmp(option, "-announce") == 0) {
       if (!ParseAddress(value, server->announcedAddress)) return false;
       server->announced = true;
-    } else {
+    } else if (std::strcmp(option, "-timeout") == 0) {
       server->idleTimeoutSeconds = std::atoi(value);
       if (server->idleTimeoutSeconds <= 0) return false;
+    } else {
+      server->loginTimeoutSeconds = std::atoi(value);
+      if (server->loginTimeoutSeconds <= 0) return false;
     }
   }
   return true;
@@ -150,8 +156,19 @@ void WaitForSockets(void* context) {
   pass->ready = lwip_poll(pass->entries, pass->count, pass->timeoutMs);
 }
 
+bool Elapsed(uint32_t since, uint32_t now, int seconds) {
+  return now - since > static_cast<uint32_t>(seconds) * 1000u;
+}
+
+// A connection is dropped when it has been idle (no complete command, no data moved)
+// for the idle time, when it has not logged in within the login time, or when a
+// command line it began has not ended within the login time: bytes that trickle in
+// never keep a slot.
 bool TimedOut(const FtpServer* server, const FtpClient* client, uint32_t now) {
-  return now - client->lastActivity > static_cast<uint32_t>(server->idleTimeoutSeconds) * 1000u;
+  if (Elapsed(client->lastActivity, now, server->idleTimeoutSeconds)) return true;
+  if (client->loginState != kLoggedIn && Elapsed(client->connectedAt, now, server->loginTimeoutSeconds))
+    return true;
+  return client->bufferFill > 0 && Elapsed(client->lineStartedAt, now, server->loginTimeoutSeconds);
 }
 
 void StepClient(FtpServer* server, FtpClient* client, const pollfd* control, const pollfd* data) {
@@ -169,7 +186,10 @@ void StepClient(FtpServer* server, FtpClient* client, const pollfd* control, con
       ReceiveStep(client);
     }
   }
-  if (!client->closing && TimedOut(server, client, NowMilliseconds())) client->closing = true;
+  if (!client->closing && TimedOut(server, client, NowMilliseconds())) {
+    Reply(client, 421, "Timeout.");
+    client->closing = true;
+  }
   if (client->closing) RemoveClient(client);
 }
 
@@ -226,9 +246,11 @@ int HarborStart(int argc, char** argv) {
   if (serverRunning.load()) HarborStop();
   FtpServer* server = &ftpServer;
   std::memset(server, 0, sizeof *server);
+  server->passiveRandom = std::random_device{}() | 1u;  // never 0: the generator stays there
   server->listenSocket = -1;
   server->port = 21;
   server->idleTimeoutSeconds = kDefaultIdleTimeoutSeconds;
+  server->loginTimeoutSeconds = kDefaultLoginTimeoutSeconds;
   // No built-in login: the user name and password come from the module's arguments
   // (the console's settings); without them only anonymous login can succeed.
   server->userName[0] = server->password[0] = '\0';

@@ -8,8 +8,10 @@
 
 constexpr int kMaxClients = 4;
 constexpr int kCommandBufferSize = 512;
-constexpr int kChunkSize = 8192;
-constexpr int kSendBufferSize = 8192;
+// Bytes a data step reads from a file or takes from a connection at a time: large enough
+// that the per-call costs of the stack and the devices stay small beside the copying.
+constexpr int kChunkSize = 64 * 1024;
+constexpr int kSendBufferSize = kChunkSize;
 
 enum LoginState { kLoginNone = 0, kLoginUserMatched = 1, kLoginUserUnknown = 2, kLoggedIn = 3 };
 enum Direction { kDirectionNone = 0, kDirectionReceive = 1, kDirectionSend = 2 };
@@ -24,7 +26,7 @@ enum ReplyText {
   kTextFailed, kTextIllegal, kTextNoDirectory, kTextNotFound, kTextNoCreate, kTextNoSize,
   kTextNeedsParameters, kTextNotSupported, kTextNotUnderstood, kTextAscii, kTextBinary,
   kTextNoDataConnection, kTextTransferFailed, kTextWriteFailed, kTextReadFailed,
-  kTextPrematureDisconnect, kTextBadRestart, kTextRestartSet, kReplyTextCount
+  kTextPrematureDisconnect, kTextBadRestart, kTextRestartSet, kTextPartitionBusy, kReplyTextCount
 };
 struct ReplyTexts {
   const char* text[kReplyTextCount];
@@ -55,7 +57,9 @@ struct FtpClient {
   const ReplyTexts* replies;
   // The control connection's peer: data connections go to it and come from it only.
   uint32_t peerAddress;
-  uint32_t lastActivity;  // stack milliseconds of the last command or data moved
+  uint32_t lastActivity;  // stack milliseconds of the last complete command or data moved
+  uint32_t connectedAt;   // when the control connection was accepted
+  uint32_t lineStartedAt; // when the first byte of the command line now held came
   bool closing;           // removed at the end of the current step
   char renameSource[kFsPathSize + 32];  // device path remembered by RNFR
   // Bytes of the current data step the connection has not taken yet.
@@ -75,10 +79,11 @@ struct FtpServer {
   // Passive data ports: 0 and 0 let the stack choose; otherwise this range, in turn.
   int passiveFirst;
   int passiveLast;
-  int passiveNext;
+  uint32_t passiveRandom;  // state of the generator that picks where a port search starts
   uint8_t announcedAddress[4];  // named in passive replies when announced is set
   bool announced;
   int idleTimeoutSeconds;
+  int loginTimeoutSeconds;  // to log in, and for one command line to arrive
 };
 
 // Module-wide buffers, used within one step of the server thread.

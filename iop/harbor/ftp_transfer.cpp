@@ -12,6 +12,9 @@ extern "C" {
 
 namespace {
 
+// Pieces (file chunks or listing lines) a step moves at most while its socket keeps up.
+constexpr int kPiecesPerStep = 4;
+
 bool ActionSends(int action) {
   return action == kActionList || action == kActionNlst || action == kActionRetr;
 }
@@ -80,27 +83,33 @@ void SendStep(FtpClient* client) {
     FailTransfer(client, kTextTransferFailed);
     return;
   }
-  if (client->pendingLength == 0) {
-    int failText = -1;
-    if (!NextPiece(client, &failText)) {
-      if (failText >= 0)
-        FailTransfer(client, failText);
-      else
-        FinishTransfer(client);
+  // While the connection takes whole pieces, a step hands it several: one poll of all
+  // sockets per piece would cost more than moving the bytes. The bound keeps the other
+  // clients served between steps.
+  for (int piece = 0; piece < kPiecesPerStep; ++piece) {
+    if (client->pendingLength == 0) {
+      int failText = -1;
+      if (!NextPiece(client, &failText)) {
+        if (failText >= 0)
+          FailTransfer(client, failText);
+        else
+          FinishTransfer(client);
+        return;
+      }
+    }
+    const int sent = lwip_send(client->dataSocket, client->pending + client->pendingOffset,
+                               client->pendingLength - client->pendingOffset, MSG_DONTWAIT);
+    if (sent < 0 && WouldBlock()) return;
+    if (sent <= 0) {
+      FailTransfer(client, kTextPrematureDisconnect);
       return;
     }
+    client->pendingOffset += sent;
+    client->bytesMoved += sent;
+    client->lastActivity = NowMilliseconds();
+    if (client->pendingOffset < client->pendingLength) return;  // the connection is full
+    client->pendingOffset = client->pendingLength = 0;
   }
-  const int sent = lwip_send(client->dataSocket, client->pending + client->pendingOffset,
-                             client->pendingLength - client->pendingOffset, MSG_DONTWAIT);
-  if (sent < 0 && WouldBlock()) return;
-  if (sent <= 0) {
-    FailTransfer(client, kTextPrematureDisconnect);
-    return;
-  }
-  client->pendingOffset += sent;
-  client->bytesMoved += sent;
-  client->lastActivity = NowMilliseconds();
-  if (client->pendingOffset == client->pendingLength) client->pendingOffset = client->pendingLength = 0;
 }
 
 void ReceiveStep(FtpClient* client) {
@@ -108,27 +117,29 @@ void ReceiveStep(FtpClient* client) {
     FailTransfer(client, kTextTransferFailed);
     return;
   }
-  const int got = lwip_recv(client->dataSocket, ioBuffer, client->chunkSize, MSG_DONTWAIT);
-  if (got < 0 && WouldBlock()) return;
-  if (got == 0) {
-    FinishTransfer(client);
-    return;
-  }
-  if (got < 0) {
-    // A reset connection is an aborted upload, not its end.
-    FailTransfer(client, kTextPrematureDisconnect);
-    return;
-  }
-  client->lastActivity = NowMilliseconds();
-  // A device may take part of a chunk; what it does not take is offered again, and a
-  // write that takes nothing (a full card, a disk error) fails the transfer.
-  for (int written = 0; written < got;) {
-    const int put = FsWrite(&client->view, ioBuffer + written, got - written);
-    if (put <= 0) {
-      FailTransfer(client, kTextWriteFailed);
+  for (int piece = 0; piece < kPiecesPerStep; ++piece) {
+    const int got = lwip_recv(client->dataSocket, ioBuffer, client->chunkSize, MSG_DONTWAIT);
+    if (got < 0 && WouldBlock()) return;
+    if (got == 0) {
+      FinishTransfer(client);
       return;
     }
-    written += put;
-    client->bytesMoved += put;
+    if (got < 0) {
+      // A reset connection is an aborted upload, not its end.
+      FailTransfer(client, kTextPrematureDisconnect);
+      return;
+    }
+    client->lastActivity = NowMilliseconds();
+    // A device may take part of a chunk; what it does not take is offered again, and a
+    // write that takes nothing (a full card, a disk error) fails the transfer.
+    for (int written = 0; written < got;) {
+      const int put = FsWrite(&client->view, ioBuffer + written, got - written);
+      if (put <= 0) {
+        FailTransfer(client, kTextWriteFailed);
+        return;
+      }
+      written += put;
+      client->bytesMoved += put;
+    }
   }
 }

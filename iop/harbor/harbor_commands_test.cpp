@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "iop/harbor/harbor.h"
 #include "tests/support/ftp_fixture.h"
 
 namespace {
@@ -52,6 +53,27 @@ TEST_F(HarborCommandsTest, LoginStates) {
   EXPECT_EQ(control.Command("PASS anything"), "503 Already authenticated.");
 }
 
+// Started without "-anonymous", the server takes only the configured login.
+TEST_F(HarborCommandsTest, AnonymousLoginNeedsTheOption) {
+  HarborStop();
+  const std::string range = std::to_string(settings.ftpPassiveFirst) + "-" +
+                            std::to_string(settings.ftpPassiveLast);
+  std::vector<std::string> texts = {"harbor", "-user", "alice", "-pass", "s3cret-word",
+                                    "-pasv", range, "-announce", "127.0.0.1"};
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  ASSERT_EQ(HarborStart(static_cast<int>(argv.size()), argv.data()), 0);
+  ControlConnection control;
+  Connect(control, false);
+  Exchanges(control, {
+                   {"USER anonymous", "331 Password required for user."},
+                   {"PASS guest@", "530 Login incorrect."},
+                   {"SYST", "530 Login with USER first."},
+                   {"USER alice", "331 Password required for user."},
+                   {"PASS s3cret-word", "230 User logged in."},
+               });
+}
+
 TEST_F(HarborCommandsTest, FourthRefusedPasswordClosesTheConnection) {
   ControlConnection control;
   Connect(control, false);
@@ -88,12 +110,18 @@ TEST_F(HarborCommandsTest, RepliesOfTheCommandSet) {
                    {"PORT 127,0,0,1,0,21", "500 Illegal command."},
                    {"PORT 1,2,3,4", "501 Illegal command."},
                    {"LIST", "500 Unable to build data connection"},
-                   {"CWD /mc/0/NOWHERE", "250 Command successful."},
-                   {"PWD", "257 \"/mc/0/NOWHERE/\""},
-                   {"LIST", "500 Unable to open directory."},
+                   {"CWD /mc/0/NOWHERE", "550 Command failed."},  // and the client stays
+                   {"PWD", "257 \"/\""},
+                   {"CWD /nodevice/", "550 Command failed."},
+                   {"CWD /mc/7/", "550 Command failed."},
+                   {"LIST /mc/0/NOWHERE", "500 Unable to open directory."},
+                   {"MKD /mc/0/X", "250 Command successful."},
+                   {"CWD /mc/0/X", "250 Command successful."},
+                   {"PWD", "257 \"/mc/0/X/\""},
                    {"CDUP", "250 Command successful."},
-                   {"CWD ./X", "250 Command successful."},
-                   {"PWD", "257 \"/mc/0/./X/\""},
+                   {"CWD NOWHERE/X", "550 Command failed."},
+                   {"PWD", "257 \"/mc/0/\""},
+                   {"RMD X", "250 Command successful."},
                    {"CWD /", "250 Command successful."},
                    {"CWD ..", "250 Command successful."},
                    {"PWD", "257 \"/\""},

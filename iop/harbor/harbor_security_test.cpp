@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "console/iop/iop_console.h"
 #include "tests/support/ftp_fixture.h"
@@ -24,9 +27,13 @@ struct HarborSecurityTest : FtpFixture {
 TEST_F(HarborSecurityTest, ActiveModeGoesOnlyToTheControlConnectionsPeer) {
   ControlConnection control;
   Connect(control);
-  // Behind the user-space network the peer is the network's gateway.
+  // Behind the user-space network the peer is the network's gateway, which the client on
+  // this PC knows as 127.0.0.1 (the address passive replies announce): both name it.
   EXPECT_EQ(control.Command("PORT 10,9,9,9,200,1"), "500 Illegal command.");
-  EXPECT_EQ(control.Command("PORT 127,0,0,1,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 127,0,0,2,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 192,168,0,2,200,1"), "500 Illegal command.");
+  EXPECT_EQ(control.Command("PORT 127,0,0,1,3,255"), "500 Illegal command.");  // below 1024
+  EXPECT_EQ(control.Command("PORT 127,0,0,1,200,1"), "200 Command successful.");
   EXPECT_EQ(control.Command("PORT 192,168,0,1,200,1"), "200 Command successful.");
 }
 
@@ -37,7 +44,9 @@ TEST_F(HarborSecurityTest, PathsStayInsideTheirDevice) {
   for (const char* path : {"/mass/0/../console.ini", "/mass/0/../../../../../../etc/hostname",
                            "/mass/0/../mass/INSIDE.TXT", "/host/0/../console.ini"})
     EXPECT_EQ(control.Command(std::string("SIZE ") + path), "550 Could not get filesize.") << path;
-  ASSERT_EQ(control.Command("CWD /mass/0/../../.."), "250 Command successful.");
+  // The driver does not open a folder above its own: there is nowhere to change to.
+  ASSERT_EQ(control.Command("CWD /mass/0/../../.."), "550 Command failed.");
+  ASSERT_EQ(control.Command("PWD"), "257 \"/\"");
   EXPECT_EQ(control.Command("SIZE console.ini"), "550 Could not get filesize.");
   EXPECT_EQ(control.Command("SIZE /mass/0/INSIDE.TXT"), "213 6");
 }
@@ -67,6 +76,37 @@ TEST_F(HarborSecurityTest, AFloodOfPassiveRequestsLeaksNoPort) {
   std::string out;
   EXPECT_EQ(Python("print(f.nlst('/'))\n", &out), 0) << out;
   EXPECT_EQ(out, "['mc', 'hdd', 'pfs', 'mass']\n");
+}
+
+// Passive ports are picked at random within the range, not in turn: of many requests in
+// a row, the next port follows the last one in about a quarter of the cases (four
+// ports), not in nearly all.
+TEST_F(HarborSecurityTest, PassivePortsArePickedAtRandom) {
+  ControlConnection control;
+  Connect(control);
+  constexpr int kRequests = 80;
+  std::vector<int> ports;
+  for (int i = 0; i < kRequests; ++i) {
+    const std::string reply = control.Command("PASV");
+    int a, b, c, d, high, low;
+    ASSERT_EQ(std::sscanf(reply.c_str(), "227 Entering passive mode (%d,%d,%d,%d,%d,%d).", &a, &b,
+                          &c, &d, &high, &low),
+              6)
+        << reply;
+    ports.push_back(high * 256 + low);
+  }
+  const int first = settings.ftpPassiveFirst;
+  const int count = settings.ftpPassiveLast - first + 1;
+  int inTurn = 0;
+  std::set<int> seen;
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_GE(ports[i], first);
+    ASSERT_LT(ports[i], first + count);
+    seen.insert(ports[i]);
+    if (i > 0 && ports[i] == first + (ports[i - 1] - first + 1) % count) ++inTurn;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(count));
+  EXPECT_LT(inTurn, kRequests / 2);
 }
 
 // Waits (bounded) until a new client is greeted.
@@ -99,7 +139,10 @@ TEST_F(HarborSecurityTest, IdleConnectionsTimeOut) {
   ControlConnection turnedAway;
   ASSERT_TRUE(turnedAway.Open(port));
   EXPECT_EQ(turnedAway.Line(), "421 Service Unavailable.");
-  for (ControlConnection& c : idle) EXPECT_EQ(c.Line(10000), "<closed>");
+  for (ControlConnection& c : idle) {
+    EXPECT_EQ(c.Line(10000), "421 Timeout.");
+    EXPECT_EQ(c.Line(), "<closed>");
+  }
   ControlConnection client;
   AwaitGreeting(client, port);
   EXPECT_EQ(client.Command("USER anonymous"), "230 User logged in.");
@@ -167,6 +210,42 @@ TEST_F(HarborSecurityTest, TheLoginIsNeverPrinted) {
   }
   EXPECT_NE(IopConsoleText().find("harbor: listening to port 21"), std::string::npos);
   EXPECT_EQ(IopConsoleText().find(kPassword), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct HarborLoginTimeTest : FtpFixture {
+  void Configure(ConsoleSettings& s) override {
+    s.ftpLoginTimeout = 2;
+    s.ftpIdleTimeout = 120;
+  }
+};
+
+// A connection that does not log in keeps its slot only for the login time; one that
+// logged in stays.
+TEST_F(HarborLoginTimeTest, AConnectionThatDoesNotLogInIsClosed) {
+  ControlConnection silent, loggedIn;
+  Connect(silent, false);
+  Connect(loggedIn);
+  EXPECT_EQ(silent.Line(10000), "421 Timeout.");
+  EXPECT_EQ(silent.Line(), "<closed>");
+  EXPECT_EQ(loggedIn.Command("NOOP"), "200 Command successful.");
+}
+
+// Bytes that trickle in without a line end do not keep a connection: the line must
+// arrive within the login time, although the idle time is far longer.
+TEST_F(HarborLoginTimeTest, ALineThatNeverEndsIsClosed) {
+  ControlConnection trickle;
+  Connect(trickle);
+  std::string reply;
+  for (int i = 0; i < 40 && reply.empty(); ++i) {
+    trickle.SendRaw("x");
+    reply = trickle.Line(250);
+  }
+  EXPECT_EQ(reply, "421 Timeout.");
+  EXPECT_EQ(trickle.Line(), "<closed>");
 }
 
 }  // namespace

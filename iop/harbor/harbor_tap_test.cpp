@@ -43,6 +43,29 @@ try:
 except ftplib.error_perm as e:
     assert str(e) == '500 Illegal command.', e
 f.quit()
+# A passive data connection is taken only from the control connection's peer: another
+# host that connects first is closed, and the client's own connection gets the file.
+f = ftplib.FTP(source_address=('192.168.0.1', 0))
+f.connect('192.168.0.10', 21, timeout=20)
+f.login()
+f.voidcmd('TYPE I')
+port = ftplib.parse227(f.sendcmd('PASV'))[1]
+thief = socket.create_connection(('192.168.0.10', port), timeout=10, source_address=('192.168.0.2', 0))
+f.putcmd('RETR /mass/0/UP.BIN')
+assert thief.recv(4096) == b'', 'another host took the data connection'
+thief.close()
+own = socket.create_connection(('192.168.0.10', port), timeout=10, source_address=('192.168.0.1', 0))
+assert f.getresp().startswith('150'), 'no transfer'
+got = bytearray()
+while True:
+    chunk = own.recv(65536)
+    if not chunk:
+        break
+    got += chunk
+own.close()
+assert len(got) == 3000000, len(got)
+assert f.voidresp().startswith('226')
+f.quit()
 # A burst of connections; afterwards the server still serves.
 # A connection the network loses now and then is retried by the client; what counts is
 # that nearly all are taken and that the server serves afterwards.
@@ -86,7 +109,10 @@ TEST_F(HarborTapNamespace, DISABLED_ConsoleAndClients) {
   settings.ftpPassiveFirst = settings.ftpPassiveLast = 0;  // the stack picks the ports
   PowerOn();
   LoadNetServices();
-  ASSERT_EQ(RunShell("sh -c 'ip addr add 192.168.0.1/24 dev ktap0 && ip link set ktap0 up'"), 0);
+  // The host side has two addresses: the client's, and another host's.
+  ASSERT_EQ(RunShell("sh -c 'ip addr add 192.168.0.1/24 dev ktap0 && ip addr add 192.168.0.2/24 "
+                     "dev ktap0 && ip link set ktap0 up'"),
+            0);
   temp.Write("clients.sh", kClientScript);
   RunShell("env WORK=" + temp.path + " CONSOLE=" + settings.folder + " bash " +
                (temp / "clients.sh") + " > " + work + "/clients.out 2>&1",

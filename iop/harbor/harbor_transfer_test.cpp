@@ -145,6 +145,12 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
   utimbuf times{1583557200, 1583557200};  // 7 March 2020, 05:00 UTC (14:00 on the console)
   utime(file.c_str(), &times);
   mkdir((Folder("mass") + "/SUB").c_str(), 0755);
+  // The network host counts years from 1900: the listing shows the real year.
+  LoadHostDriver();
+  Write("host/HOST.TXT", "host");
+  const std::string hostFile = Folder("host") + "/HOST.TXT";
+  chmod(hostFile.c_str(), 0644);
+  utime(hostFile.c_str(), &times);
   std::string out;
   ASSERT_EQ(Python("f.retrlines('LIST /', lambda l: print(l[:42] + '|' + l.split()[-1]))\n"
                    "print(f.nlst('/hdd/'))\n"
@@ -152,12 +158,19 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
                    "print(f.nlst('/mc/'))\n"
                    "print(sorted(f.nlst('/mass/0/')))\n"
                    "f.retrlines('LIST /mass/0/', lambda l: 'FILE' in l and print(l))\n"
+                   "f.retrlines('LIST /host/0/', lambda l: 'HOST' in l and print(l[30:]))\n"
+                   "f.cwd('/hdd/0/GAMES')\n"
+                   "f.mkd('SUB')\n"
                    "f.cwd('/hdd/0/GAMES/SUB')\n"
                    "print(f.pwd())\n"
                    "f.cwd('..')\n"
                    "print(f.pwd())\n"
-                   "f.cwd('/hdd/0/MISSING')\n"
-                   "print(f.pwd())\n",
+                   "for missing in ['/hdd/0/MISSING', '/hdd/0/GAMES/MISSING']:\n"
+                   "    try:\n"
+                   "        f.cwd(missing)\n"
+                   "    except ftplib.error_perm as e:\n"
+                   "        print(e)\n"
+                   "    print(f.pwd())\n",
                    &out),
             0)
       << out;
@@ -168,9 +181,13 @@ TEST_F(HarborTransferTest, ListingsOfTheTree) {
                      "['0', '1']\n"
                      "['.', '..', 'FILE.TXT', 'SUB', 'card.ps2']\n"
                      "-rw-r--r--   1 ps2      ps2          1234 Mar  7  2020 FILE.TXT\n"
+                     "          4 Mar  7  2020 HOST.TXT\n"
                      "/pfs/0/SUB/\n"
                      "/pfs/0/\n"
-                     "/hdd/0/\n");
+                     // A missing partition changes nothing; a missing folder inside one
+                     // leaves the client at the root of the partition it mounted.
+                     "550 Command failed.\n/pfs/0/\n"
+                     "550 Command failed.\n/pfs/0/\n");
 }
 
 }  // namespace
@@ -220,7 +237,7 @@ TEST_F(HarborTransferTest, PartitionRenamesMountsAndSizes) {
   EXPECT_EQ(out,
             "350 Command successful.\n"
             "250 Command successful.\n"
-            "550 Could not get filesize.\n"  // sizes are not asked of the partition system
+            "213 15\n"
             "250 Command successful.\n"
             "257 \"/pfs/0/\"\n"
             "550 Command failed.\n"  // the partition is mounted on unit 0 already
@@ -233,6 +250,81 @@ TEST_F(HarborTransferTest, PartitionRenamesMountsAndSizes) {
             "550 Command failed.\n"
             "['.', '..', 'B.BIN', 'DIR']\n");
   EXPECT_EQ(DeviceFile("pfs0:/B.BIN"), "partition bytes");
+}
+
+}  // namespace
+
+namespace {
+
+// One partition slot (/pfs/0/) serves every client: while one works in a partition,
+// another may join it but not switch the slot to another partition, and the first
+// client's upload lands where it was sent. SIZE answers on a partition, so curl
+// (which asks SIZE first) downloads from one.
+TEST_F(HarborTransferTest, APartitionInUseIsNotSwitchedUnderItsClient) {
+  std::string out;
+  ASSERT_EQ(Python("g = ftplib.FTP()\n"
+                   "g.connect('127.0.0.1', " + std::to_string(port) + ", timeout=20)\n"
+                   "g.login()\n"
+                   "def cwd(client, path):\n"
+                   "    try:\n"
+                   "        client.cwd(path)\n"
+                   "    except ftplib.error_perm as e:\n"
+                   "        print(e)\n"
+                   "    print(client.pwd())\n"
+                   "cwd(f, '/hdd/0/GAMES')\n"
+                   "cwd(g, '/hdd/0/__common')\n"
+                   "cwd(g, '/hdd/0/')\n"
+                   "cwd(g, '/hdd/0/GAMES')\n"
+                   "f.storbinary('STOR KEPT.BIN', io.BytesIO(b'kept bytes'))\n"
+                   "print(g.size('KEPT.BIN'))\n"
+                   "g.quit()\n"
+                   "f.cwd('/')\n"
+                   "cwd(f, '/hdd/0/__common')\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "/pfs/0/\n"
+            "550 Another client works in a partition: try again when it leaves /pfs/0/.\n/\n"
+            "/hdd/0/\n"
+            "/pfs/0/\n"
+            "10\n"
+            "/pfs/0/\n");
+  // Nobody else in a partition: the slot switches, and curl reads from it.
+  ASSERT_EQ(Python("f.cwd('/hdd/0/GAMES')\nprint(f.size('/pfs/0/KEPT.BIN'))\n", &out), 0) << out;
+  EXPECT_EQ(out, "10\n");
+  ASSERT_EQ(Curl("-o " + (temp / "kept.bin") + " " + Url("/hdd/0/GAMES/KEPT.BIN"), &out), 0) << out;
+  EXPECT_EQ(temp.Read("kept.bin"), "kept bytes");
+}
+
+}  // namespace
+
+namespace {
+
+// Active mode through the user-space network: the server connects back to the client on
+// this PC (ftplib and lftp, both directions).
+TEST_F(HarborTransferTest, ActiveModeReachesTheClientOnThisPc) {
+  const std::string bytes = Payload(300000, 11);
+  temp.Write("active.bin", bytes);
+  std::string out;
+  ASSERT_EQ(Python("f.set_pasv(False)\n"
+                   "f.storbinary('STOR /mass/0/ACTIVE.BIN', open('" + (temp / "active.bin") + "', 'rb'))\n"
+                   "with open('" + (temp / "back.bin") + "', 'wb') as o:\n"
+                   "    f.retrbinary('RETR /mass/0/ACTIVE.BIN', o.write)\n"
+                   "print(sorted(f.nlst('/mass/0/'))[-1])\n",
+                   &out),
+            0)
+      << out;
+  EXPECT_SAME_BYTES(temp.Read("console/mass/ACTIVE.BIN"), bytes);
+  EXPECT_SAME_BYTES(temp.Read("back.bin"), bytes);
+  if (!HaveProgram("lftp")) GTEST_SKIP() << "skipped: lftp is not installed";
+  ASSERT_EQ(RunShell("lftp -c 'set net:timeout 10; set net:max-retries 2; set ftp:passive-mode off; "
+                     "open -u anonymous,x -p " + std::to_string(port) + " 127.0.0.1; get /mass/0/ACTIVE.BIN -o " +
+                         (temp / "lftp.bin") + "' 2>&1",
+                     &out),
+            0)
+      << out;
+  EXPECT_SAME_BYTES(temp.Read("lftp.bin"), bytes);
 }
 
 }  // namespace
