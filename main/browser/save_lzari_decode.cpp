@@ -1,0 +1,149 @@
+// Unpacking LZARI. The interval is renormalised several bits at a time, symbols are found
+// by a search of the cumulative counts and positions by a table, and the bytes go
+// straight into the output, which is the window as well.
+#include <cstring>
+
+#include "main/browser/save_lzari.h"
+#include "main/browser/save_lzari_model.h"
+
+namespace {
+
+using namespace lzari;
+
+constexpr size_t kSpareBytes = 4;  // bytes a stream may end early by
+
+// Bits most significant first; past the end of the input, zeros (as writers pad).
+class BitReader {
+ public:
+  BitReader(const uint8_t* in, size_t size) : in_(in), size_(size) {}
+
+  // The next `count` bits (at most 17).
+  uint32_t Take(int count) {
+    if (held_ < count) Refill();
+    const uint32_t bits = static_cast<uint32_t>((window_ >> 32) >> (32 - count));
+    window_ <<= count;
+    held_ -= count;
+    consumed_ += static_cast<size_t>(count);
+    return bits;
+  }
+  bool RanOut() const { return consumed_ > 8 * (size_ + kSpareBytes); }
+
+ private:
+  // Tops the window up to at least 56 bits. Eight bytes at once where they are there: the
+  // part of the last byte that does not fit is loaded again next time, to the same bits.
+  void Refill() {
+    if (next_ + 8 <= size_) {
+      uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = word << 8 | in_[next_ + static_cast<size_t>(i)];
+      window_ |= word >> held_;
+      const int bytes = (63 - held_) / 8;
+      next_ += static_cast<size_t>(bytes);
+      held_ += 8 * bytes;
+      return;
+    }
+    for (; held_ <= 56; held_ += 8, ++next_)
+      if (next_ < size_) window_ |= static_cast<uint64_t>(in_[next_]) << (56 - held_);
+  }
+
+  const uint8_t* in_;
+  size_t size_;
+  size_t next_ = 0;      // the next byte to load
+  uint64_t window_ = 0;  // bits not yet taken, from the top
+  int held_ = 0;
+  size_t consumed_ = 0;
+};
+
+struct Decoder {
+  BitReader bits;
+  uint32_t low = 0;
+  uint32_t high = kQ4;
+  uint32_t value = 0;
+
+  void Normalize() {
+    const Renormalised next = Renormalise(low, high);
+    const int count = next.common + next.straddling;
+    low = next.low;
+    high = next.high;
+    value = (((value << count) | bits.Take(count)) & kCodeMask) ^ next.flip;
+  }
+
+  // 32-bit arithmetic throughout: the range is at most 2^17 and the totals below 2^15.
+  // Whatever the input, value stays within [low, high), so x is below the total.
+  uint32_t Count(uint32_t total) const { return ((value - low + 1) * total - 1) / (high - low); }
+
+  void Narrow(uint32_t cumulativeLow, uint32_t cumulativeHigh, uint32_t total) {
+    const uint32_t range = high - low;
+    high = low + range * cumulativeHigh / total;
+    low = low + range * cumulativeLow / total;
+    Normalize();
+  }
+
+  int Symbol(SymbolModel& model) {
+    const uint32_t total = model.Total();
+    const int rank = model.Find(Count(total));
+    Narrow(model.cumulative[static_cast<size_t>(rank)], model.cumulative[static_cast<size_t>(rank - 1)], total);
+    const int symbol = model.charAt[static_cast<size_t>(rank)];
+    model.Update(rank);
+    return symbol;
+  }
+
+  int Position(const PositionModel& positions) {
+    const uint32_t total = positions.Total();
+    const uint32_t x = Count(total);
+    const int position = positions.positionAt[x < total ? x : total - 1];
+    Narrow(positions.cumulative[static_cast<size_t>(position + 1)], positions.cumulative[static_cast<size_t>(position)],
+           total);
+    return position;
+  }
+};
+
+// The byte `back` before output offset `at` (back at least 1): an output byte, or the
+// window's fill before the first (spaces, then the zeros of its never-written end).
+uint8_t Earlier(const uint8_t* out, size_t at, size_t back) {
+  if (at >= back) return out[at - back];
+  return back - at <= static_cast<size_t>(kStart) ? ' ' : 0;
+}
+
+}  // namespace
+
+bool LzariDecode(const uint8_t* in, size_t size, size_t length, std::vector<uint8_t>* out, std::string* why) {
+  out->clear();
+  out->reserve(length);
+  SymbolModel model;
+  const PositionModel& positions = Positions();
+  Decoder decoder{BitReader(in, size)};
+  decoder.value = decoder.bits.Take(kCodeBits);
+  // The output grows a piece at a time, so that a stream that claims far more than it
+  // holds stops before it costs the whole declared size.
+  size_t made = 0;
+  const auto refuse = [&](const char* reason) {
+    out->resize(made);
+    *why = reason;
+    return false;
+  };
+  while (made < length) {
+    if (out->size() - made < static_cast<size_t>(kLongest)) {
+      const size_t grown = out->size() < 32768 ? 65536 : 2 * out->size();
+      out->resize(grown < length ? grown : length);
+    }
+    uint8_t* bytes = out->data();
+    const int symbol = decoder.Symbol(model);
+    if (symbol < kFirstLength) {
+      bytes[made++] = static_cast<uint8_t>(symbol);
+    } else {
+      const size_t back = static_cast<size_t>(decoder.Position(positions)) + 1;
+      const size_t count = static_cast<size_t>(symbol - kFirstLength + kThreshold + 1);
+      if (count > length - made) return refuse("refused: the compressed data unpacks past the size the archive declares");
+      if (made >= back) {
+        // Byte by byte: a copy that overlaps its source repeats the bytes just made.
+        for (size_t k = 0; k < count; ++k) bytes[made + k] = bytes[made + k - back];
+      } else {
+        for (size_t k = 0; k < count; ++k) bytes[made + k] = Earlier(bytes, made + k, back);
+      }
+      made += count;
+    }
+    if (decoder.bits.RanOut()) return refuse("refused: the compressed data ends before the size the archive declares");
+  }
+  out->resize(made);
+  return true;
+}
