@@ -67,21 +67,21 @@ struct Decoder {
     value = (((value << count) | bits.Take(count)) & kCodeMask) ^ next.flip;
   }
 
-  // 32-bit arithmetic throughout: the range is at most 2^17 and the totals below 2^15.
-  // Whatever the input, value stays within [low, high), so x is below the total.
+  // Whatever the input, value stays within [low, high), so the count is below the total.
   uint32_t Count(uint32_t total) const { return ((value - low + 1) * total - 1) / (high - low); }
 
-  void Narrow(uint32_t cumulativeLow, uint32_t cumulativeHigh, uint32_t total) {
-    const uint32_t range = high - low;
-    high = low + range * cumulativeHigh / total;
-    low = low + range * cumulativeLow / total;
+  void Take(uint32_t cumulativeLow, uint32_t cumulativeHigh, Divider total) {
+    const Interval narrowed = Narrow(low, high, cumulativeLow, cumulativeHigh, total);
+    low = narrowed.low;
+    high = narrowed.high;
     Normalize();
   }
 
   int Symbol(SymbolModel& model) {
     const uint32_t total = model.Total();
+    const Divider divider(total);
     const int rank = model.Find(Count(total));
-    Narrow(model.cumulative[static_cast<size_t>(rank)], model.cumulative[static_cast<size_t>(rank - 1)], total);
+    Take(model.Cumulative(rank), model.Cumulative(rank - 1), divider);
     const int symbol = model.charAt[static_cast<size_t>(rank)];
     model.Update(rank);
     return symbol;
@@ -91,8 +91,8 @@ struct Decoder {
     const uint32_t total = positions.Total();
     const uint32_t x = Count(total);
     const int position = positions.positionAt[x < total ? x : total - 1];
-    Narrow(positions.cumulative[static_cast<size_t>(position + 1)], positions.cumulative[static_cast<size_t>(position)],
-           total);
+    Take(positions.cumulative[static_cast<size_t>(position + 1)], positions.cumulative[static_cast<size_t>(position)],
+         positions.total);
     return position;
   }
 };
@@ -102,6 +102,18 @@ struct Decoder {
 uint8_t Earlier(const uint8_t* out, size_t at, size_t back) {
   if (at >= back) return out[at - back];
   return back - at <= static_cast<size_t>(kStart) ? ' ' : 0;
+}
+
+// Repeats `count` bytes from `back` before `to`, where a copy that overlaps its source
+// repeats the bytes it has just made. `room` bytes from `to` may be written.
+void CopyMatch(uint8_t* to, size_t back, size_t count, size_t room) {
+  if (back == 1) {
+    std::memset(to, to[-1], count);
+  } else if (back >= 8 && count + 8 <= room) {
+    for (size_t k = 0; k < count; k += 8) std::memcpy(to + k, to + k - back, 8);  // may run on past count
+  } else {
+    for (size_t k = 0; k < count; ++k) to[k] = to[k - back];
+  }
 }
 
 }  // namespace
@@ -134,11 +146,10 @@ bool LzariDecode(const uint8_t* in, size_t size, size_t length, std::vector<uint
       const size_t back = static_cast<size_t>(decoder.Position(positions)) + 1;
       const size_t count = static_cast<size_t>(symbol - kFirstLength + kThreshold + 1);
       if (count > length - made) return refuse("refused: the compressed data unpacks past the size the archive declares");
-      if (made >= back) {
-        // Byte by byte: a copy that overlaps its source repeats the bytes just made.
-        for (size_t k = 0; k < count; ++k) bytes[made + k] = bytes[made + k - back];
-      } else {
+      if (made < back) {
         for (size_t k = 0; k < count; ++k) bytes[made + k] = Earlier(bytes, made + k, back);
+      } else {
+        CopyMatch(bytes + made, back, count, out->size() - made);
       }
       made += count;
     }

@@ -11,7 +11,8 @@ namespace {
 
 using namespace lzari;
 
-// Bits most significant first, the last byte padded with zeros.
+// Bits most significant first, the last byte padded with zeros. They gather in a word
+// and go out four bytes at a time.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<uint8_t>* out) : out_(out) {}
@@ -20,9 +21,16 @@ class BitWriter {
   void Put(uint32_t bits, int count) {
     held_ = held_ << count | bits;
     used_ += count;
-    while (used_ >= 8) {
-      used_ -= 8;
-      out_->push_back(static_cast<uint8_t>(held_ >> used_));
+    if (used_ >= 32) {
+      used_ -= 32;
+      const auto word = static_cast<uint32_t>(held_ >> used_);
+      if (end_ + 4 > out_->size()) out_->resize(out_->size() < 32768 ? 65536 : 2 * out_->size());
+      uint8_t* to = out_->data() + end_;
+      to[0] = static_cast<uint8_t>(word >> 24);
+      to[1] = static_cast<uint8_t>(word >> 16);
+      to[2] = static_cast<uint8_t>(word >> 8);
+      to[3] = static_cast<uint8_t>(word);
+      end_ += 4;
     }
   }
   void Repeat(uint32_t bit, uint32_t count) {
@@ -32,15 +40,20 @@ class BitWriter {
       count -= static_cast<uint32_t>(run);
     }
   }
+  // The bits still held, padded to whole bytes; the output cut to its length.
   void Flush() {
+    out_->resize(end_);
+    for (; used_ >= 8; used_ -= 8) out_->push_back(static_cast<uint8_t>(held_ >> (used_ - 8)));
     if (used_ > 0) out_->push_back(static_cast<uint8_t>(held_ << (8 - used_)));
     used_ = 0;
+    end_ = out_->size();
   }
 
  private:
   std::vector<uint8_t>* out_;
+  size_t end_ = 0;  // bytes written; the vector runs on beyond, unused
   uint64_t held_ = 0;
-  int used_ = 0;
+  int used_ = 0;  // below 32 between calls
 };
 
 struct Encoder {
@@ -56,10 +69,10 @@ struct Encoder {
     pending = 0;
   }
 
-  void Code(uint32_t cumulativeLow, uint32_t cumulativeHigh, uint32_t total) {
-    const uint32_t range = high - low;  // at most 2^17, and the counts below 2^15
-    high = low + range * cumulativeHigh / total;
-    low = low + range * cumulativeLow / total;
+  void Code(uint32_t cumulativeLow, uint32_t cumulativeHigh, Divider total) {
+    const Interval narrowed = Narrow(low, high, cumulativeLow, cumulativeHigh, total);
+    low = narrowed.low;
+    high = narrowed.high;
     const Renormalised next = Renormalise(low, high);
     if (next.common > 0) {
       const uint32_t settled = low >> (kCodeBits - next.common);  // the bits low and high - 1 share
@@ -142,7 +155,6 @@ class MatchFinder {
 
 std::vector<uint8_t> LzariEncode(const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> out;
-  out.reserve(size / 2 + 16);
   std::vector<uint8_t> text(kStart + size, ' ');  // the window's fill, then the bytes
   if (size > 0) std::memcpy(text.data() + kStart, bytes, size);
   SymbolModel model;
@@ -157,12 +169,11 @@ std::vector<uint8_t> LzariEncode(const uint8_t* bytes, size_t size) {
     const int length = finder.Longest(at, left < kLongest ? left : kLongest, &distance);
     const int symbol = length > 0 ? kFirstLength - kThreshold - 1 + length : text[at];
     const int rank = model.rankOf[static_cast<size_t>(symbol)];
-    encoder.Code(model.cumulative[static_cast<size_t>(rank)], model.cumulative[static_cast<size_t>(rank - 1)],
-                 model.Total());
+    encoder.Code(model.Cumulative(rank), model.Cumulative(rank - 1), Divider(model.Total()));
     model.Update(rank);
     if (length > 0) {
       const size_t position = distance - 1;
-      encoder.Code(positions.cumulative[position + 1], positions.cumulative[position], positions.Total());
+      encoder.Code(positions.cumulative[position + 1], positions.cumulative[position], positions.total);
     }
     const size_t step = length > 0 ? static_cast<size_t>(length) : 1;
     for (size_t k = 0; k < step; ++k) finder.Insert(at + k);

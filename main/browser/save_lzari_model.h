@@ -5,7 +5,12 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lzari {
 
@@ -23,45 +28,104 @@ constexpr uint32_t kCodeMask = kQ4 - 1;
 constexpr uint32_t kMaxCumulative = kQ1 - 1;
 constexpr int kStart = kWindow - kLongest;  // where the first byte goes; below it, spaces
 
+// Eight 16-bit counts at once (the compiler's vector type; counts stay below 2^15, so
+// signed lanes compare them as they are).
+using Lanes = int16_t __attribute__((vector_size(16)));
+
+inline Lanes Splat(int value) {
+  const auto v = static_cast<int16_t>(value);
+  return Lanes{v, v, v, v, v, v, v, v};
+}
+inline Lanes Load(const uint16_t* from) {
+  Lanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+inline void Store(uint16_t* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+// How many lanes of a comparison's result are true (all ones).
+inline int CountTrue(Lanes truth) {
+#if defined(__SSE2__)
+  return std::popcount(static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(truth)))) / 2;
+#else
+  uint64_t halves[2];
+  std::memcpy(halves, &truth, sizeof halves);
+  return static_cast<int>((((halves[0] & 0x0001000100010001u) + (halves[1] & 0x0001000100010001u)) * 0x0001000100010001u) >> 48);
+#endif
+}
+
+// Division by a count, as a multiplication: exact for every 32-bit dividend and a
+// divisor of at least 2.
+struct Divider {
+  uint64_t reciprocal;
+  explicit Divider(uint32_t divisor) : reciprocal(~uint64_t{0} / divisor + 1) {}
+  uint32_t Divide(uint32_t n) const { return static_cast<uint32_t>((static_cast<unsigned __int128>(reciprocal) * n) >> 64); }
+};
+
+// The interval [low, high) narrowed to the share [cumulativeLow, cumulativeHigh) of a
+// total, before renormalising. 32-bit arithmetic suffices: the range is at most 2^17
+// and the counts below 2^15.
+struct Interval {
+  uint32_t low;
+  uint32_t high;
+};
+inline Interval Narrow(uint32_t low, uint32_t high, uint32_t cumulativeLow, uint32_t cumulativeHigh, Divider total) {
+  const uint32_t range = high - low;
+  return {low + total.Divide(range * cumulativeLow), low + total.Divide(range * cumulativeHigh)};
+}
+
 // Symbols ranked by frequency (rank 1 the most frequent; frequencies never rise with the
-// rank). cumulative[r] is the count of the ranks after r, so cumulative[0] is the total
-// and a rank r codes the interval [cumulative[r], cumulative[r - 1]). Both tables run on
-// with zeros up to 512 entries, so that the searches below take nine steps without bound
-// checks.
+// rank). Cumulative(r) is the count of the ranks after r, so Cumulative(0) is the total
+// and a rank r codes the interval [Cumulative(r), Cumulative(r - 1)). The counts are held
+// in blocks of 16 ranks: each block's last count, and the others above it, so that one
+// symbol changes two vectors of one block and the three of block counts, and a rank is
+// found by two short vector comparisons however far down it is.
 struct SymbolModel {
-  static constexpr int kSearched = 512;
+  static constexpr int kBlock = 16;
+  static constexpr int kCounted = 320;  // the ranks' entries, in whole blocks; after rank 314, zeros
+  static constexpr int kBlocks = kCounted / kBlock;
   std::array<uint16_t, kSymbols> rankOf{};  // by symbol
   std::array<uint16_t, kSymbols + 1> charAt{};
-  alignas(64) std::array<uint16_t, kSearched> frequency{};
-  alignas(64) std::array<uint16_t, kSearched> cumulative{};
+  std::array<uint16_t, kCounted> frequency{};
+  alignas(16) std::array<uint16_t, 24> blockLast{};  // Cumulative(16 b + 15) of each block b, then zeros
+  alignas(16) std::array<uint16_t, kCounted> aboveLast{};  // Cumulative(r) less its block's last
+  // The lowest rank of each frequency that some rank has (other entries are stale).
+  std::vector<uint16_t> firstOf = std::vector<uint16_t>(kMaxCumulative + 2, 0);
 
   SymbolModel() {
+    std::array<uint16_t, kCounted> cumulative{};
     for (int rank = 1; rank <= kSymbols; ++rank) {
       rankOf[static_cast<size_t>(rank - 1)] = static_cast<uint16_t>(rank);
       charAt[static_cast<size_t>(rank)] = static_cast<uint16_t>(rank - 1);
       frequency[static_cast<size_t>(rank)] = 1;
       cumulative[static_cast<size_t>(rank - 1)] = static_cast<uint16_t>(kSymbols - rank + 1);
     }
+    firstOf[1] = 1;
+    Hold(cumulative);
   }
 
-  uint32_t Total() const { return cumulative[0]; }
+  uint32_t Cumulative(int rank) const {
+    return static_cast<uint32_t>(blockLast[static_cast<size_t>(rank / kBlock)] + aboveLast[static_cast<size_t>(rank)]);
+  }
+  uint32_t Total() const { return Cumulative(0); }
 
-  // The first rank whose cumulative count is at most x (x below the total): one more than
-  // the number of ranks counted above x.
+  // The first rank whose cumulative count is at most x (x below the total): the number of
+  // ranks counted above x, rank 0's included. Whole blocks first, then within the next.
   int Find(uint32_t x) const {
-    int at = 0;
-    for (int step = kSearched / 2; step > 0; step /= 2) at += cumulative[static_cast<size_t>(at + step)] > x ? step : 0;
-    return at + 1;
+    const Lanes xs = Splat(static_cast<int>(x));
+    const int blocks = CountTrue(Load(&blockLast[0]) > xs) + CountTrue(Load(&blockLast[8]) > xs) +
+                       CountTrue(Load(&blockLast[16]) > xs);
+    const size_t first = static_cast<size_t>(kBlock * blocks);
+    const Lanes rest = Splat(static_cast<int>(x) - blockLast[static_cast<size_t>(blocks)]);
+    return static_cast<int>(first) + CountTrue(Load(&aboveLast[first]) > rest) +
+           CountTrue(Load(&aboveLast[first + 8]) > rest);
   }
 
   // After coding `rank`: halve the counts when the total reaches its limit, move the
   // symbol to the lowest rank of its frequency, and count it there.
   void Update(int rank) {
-    if (cumulative[0] >= kMaxCumulative) Halve();
+    if (Total() >= kMaxCumulative) Halve();
     const uint32_t own = frequency[static_cast<size_t>(rank)];
-    int above = 0;  // the ranks more frequent than this one
-    for (int step = kSearched / 2; step > 0; step /= 2) above += frequency[static_cast<size_t>(above + step)] > own ? step : 0;
-    const int lowest = above + 1;
+    const int lowest = firstOf[own];
     if (lowest < rank) {
       const uint16_t a = charAt[static_cast<size_t>(lowest)];
       const uint16_t b = charAt[static_cast<size_t>(rank)];
@@ -70,18 +134,47 @@ struct SymbolModel {
       rankOf[a] = static_cast<uint16_t>(rank);
       rankOf[b] = static_cast<uint16_t>(lowest);
     }
+    // The ranks of the old frequency now start one further on (if any is left), and the
+    // new frequency starts here unless a rank before has it already.
+    firstOf[own] = static_cast<uint16_t>(lowest + 1);
+    if (frequency[static_cast<size_t>(lowest - 1)] != own + 1) firstOf[own + 1] = static_cast<uint16_t>(lowest);
     ++frequency[static_cast<size_t>(lowest)];
-    for (int i = 0; i < lowest; ++i) ++cumulative[static_cast<size_t>(i)];
+    CountAbove(lowest);
+  }
+
+  // Adds one to the cumulative counts of the ranks before `rank`: the last counts of the
+  // blocks wholly before it, and the ranks before it within its own block.
+  void CountAbove(int rank) {
+    const Lanes ends = Splat(rank);
+    const Lanes lasts[3] = {{15, 31, 47, 63, 79, 95, 111, 127},
+                            {143, 159, 175, 191, 207, 223, 239, 255},
+                            {271, 287, 303, 319, 335, 351, 367, 383}};
+    for (size_t v = 0; v < 3; ++v) Store(&blockLast[8 * v], Load(&blockLast[8 * v]) - (lasts[v] < ends));  // true is -1
+    const size_t first = static_cast<size_t>(rank / kBlock * kBlock);
+    const Lanes index = Splat(static_cast<int>(first)) + Lanes{0, 1, 2, 3, 4, 5, 6, 7};
+    Store(&aboveLast[first], Load(&aboveLast[first]) - (index < ends));
+    Store(&aboveLast[first + 8], Load(&aboveLast[first + 8]) - (index + Splat(8) < ends));
   }
 
   void Halve() {
+    std::array<uint16_t, kCounted> cumulative{};
     uint32_t sum = 0;
     for (int rank = kSymbols; rank >= 1; --rank) {
       cumulative[static_cast<size_t>(rank)] = static_cast<uint16_t>(sum);
       frequency[static_cast<size_t>(rank)] = static_cast<uint16_t>((frequency[static_cast<size_t>(rank)] + 1) / 2);
       sum += frequency[static_cast<size_t>(rank)];
+      firstOf[frequency[static_cast<size_t>(rank)]] = static_cast<uint16_t>(rank);
     }
     cumulative[0] = static_cast<uint16_t>(sum);
+    Hold(cumulative);
+  }
+
+  // Takes plain cumulative counts into the blocks.
+  void Hold(const std::array<uint16_t, kCounted>& cumulative) {
+    for (size_t r = 0; r < kCounted; ++r) {
+      blockLast[r / kBlock] = cumulative[r / kBlock * kBlock + kBlock - 1];
+      aboveLast[r] = static_cast<uint16_t>(cumulative[r] - blockLast[r / kBlock]);
+    }
   }
 };
 
@@ -91,6 +184,7 @@ struct SymbolModel {
 struct PositionModel {
   std::array<uint16_t, kWindow + 1> cumulative{};
   std::vector<uint16_t> positionAt;
+  Divider total{1u << 15};
 
   PositionModel() {
     for (int i = kWindow; i >= 1; --i)
@@ -99,6 +193,7 @@ struct PositionModel {
     for (int p = 0; p < kWindow; ++p)
       for (uint32_t x = cumulative[static_cast<size_t>(p + 1)]; x < cumulative[static_cast<size_t>(p)]; ++x)
         positionAt[x] = static_cast<uint16_t>(p);
+    total = Divider(cumulative[0]);
   }
 
   uint32_t Total() const { return cumulative[0]; }
