@@ -17,39 +17,24 @@ class BitReader {
  public:
   BitReader(const uint8_t* in, size_t size) : in_(in), size_(size) {}
 
-  // The next `count` bits (at most 17).
+  // The next `count` bits (at most 17): from the eight bytes where they start.
   uint32_t Take(int count) {
-    if (held_ < count) Refill();
-    const uint32_t bits = static_cast<uint32_t>((window_ >> 32) >> (32 - count));
-    window_ <<= count;
-    held_ -= count;
+    const size_t at = consumed_ / 8;
+    uint64_t word = 0;
+    if (at + 8 <= size_) {
+      for (size_t i = 0; i < 8; ++i) word = word << 8 | in_[at + i];
+    } else {
+      for (size_t i = 0; i < 8; ++i) word = word << 8 | (at + i < size_ ? in_[at + i] : 0);
+    }
+    word <<= consumed_ % 8;
     consumed_ += static_cast<size_t>(count);
-    return bits;
+    return static_cast<uint32_t>((word >> 32) >> (32 - count));
   }
   bool RanOut() const { return consumed_ > 8 * (size_ + kSpareBytes); }
 
  private:
-  // Tops the window up to at least 56 bits. Eight bytes at once where they are there: the
-  // part of the last byte that does not fit is loaded again next time, to the same bits.
-  void Refill() {
-    if (next_ + 8 <= size_) {
-      uint64_t word = 0;
-      for (int i = 0; i < 8; ++i) word = word << 8 | in_[next_ + static_cast<size_t>(i)];
-      window_ |= word >> held_;
-      const int bytes = (63 - held_) / 8;
-      next_ += static_cast<size_t>(bytes);
-      held_ += 8 * bytes;
-      return;
-    }
-    for (; held_ <= 56; held_ += 8, ++next_)
-      if (next_ < size_) window_ |= static_cast<uint64_t>(in_[next_]) << (56 - held_);
-  }
-
   const uint8_t* in_;
   size_t size_;
-  size_t next_ = 0;      // the next byte to load
-  uint64_t window_ = 0;  // bits not yet taken, from the top
-  int held_ = 0;
   size_t consumed_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // at a time.
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "main/browser/save_lzari.h"
 #include "main/browser/save_lzari_model.h"
@@ -11,8 +12,8 @@ namespace {
 
 using namespace lzari;
 
-// Bits most significant first, the last byte padded with zeros. They gather in a word
-// and go out four bytes at a time.
+// Bits most significant first, the last byte padded with zeros. The whole bytes go out
+// after every call, as one eight-byte store whose tail the next call writes over.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<uint8_t>* out) : out_(out) {}
@@ -21,17 +22,13 @@ class BitWriter {
   void Put(uint32_t bits, int count) {
     held_ = held_ << count | bits;
     used_ += count;
-    if (used_ >= 32) {
-      used_ -= 32;
-      const auto word = static_cast<uint32_t>(held_ >> used_);
-      if (end_ + 4 > out_->size()) out_->resize(out_->size() < 32768 ? 65536 : 2 * out_->size());
-      uint8_t* to = out_->data() + end_;
-      to[0] = static_cast<uint8_t>(word >> 24);
-      to[1] = static_cast<uint8_t>(word >> 16);
-      to[2] = static_cast<uint8_t>(word >> 8);
-      to[3] = static_cast<uint8_t>(word);
-      end_ += 4;
-    }
+    if (end_ + 8 > out_->size()) out_->resize(out_->size() < 32768 ? 65536 : 2 * out_->size());
+    const uint64_t word = (held_ << 1) << (63 - used_);  // the bits held, from the top (used_ is 0 to 39)
+    uint8_t* to = out_->data() + end_;
+    const uint64_t stored = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    std::memcpy(to, &stored, 8);
+    end_ += static_cast<size_t>(used_ / 8);
+    used_ %= 8;
   }
   void Repeat(uint32_t bit, uint32_t count) {
     for (; count > 0;) {
@@ -40,20 +37,17 @@ class BitWriter {
       count -= static_cast<uint32_t>(run);
     }
   }
-  // The bits still held, padded to whole bytes; the output cut to its length.
+  // The last part byte, padded; the output cut to its length.
   void Flush() {
-    out_->resize(end_);
-    for (; used_ >= 8; used_ -= 8) out_->push_back(static_cast<uint8_t>(held_ >> (used_ - 8)));
-    if (used_ > 0) out_->push_back(static_cast<uint8_t>(held_ << (8 - used_)));
+    out_->resize(end_ + (used_ > 0 ? 1 : 0));
     used_ = 0;
-    end_ = out_->size();
   }
 
  private:
   std::vector<uint8_t>* out_;
-  size_t end_ = 0;  // bytes written; the vector runs on beyond, unused
+  size_t end_ = 0;  // whole bytes written; the vector runs on beyond
   uint64_t held_ = 0;
-  int used_ = 0;  // below 32 between calls
+  int used_ = 0;  // bits of held_ not yet in a whole byte, below 8 between calls
 };
 
 struct Encoder {
@@ -75,9 +69,19 @@ struct Encoder {
     high = narrowed.high;
     const Renormalised next = Renormalise(low, high);
     if (next.common > 0) {
-      const uint32_t settled = low >> (kCodeBits - next.common);  // the bits low and high - 1 share
-      Emit(settled >> (next.common - 1));
-      bits.Put(settled & ((1u << (next.common - 1)) - 1), next.common - 1);
+      // The bits low and high - 1 share: the first settles the pending ones, as its opposite.
+      const uint32_t settled = low >> (kCodeBits - next.common);
+      const uint32_t first = settled >> (next.common - 1);
+      const uint32_t rest = settled & ((1u << (next.common - 1)) - 1);
+      if (pending < 16) {
+        const uint32_t opposites = first ? 0 : (1u << pending) - 1;
+        bits.Put((((first << pending) | opposites) << (next.common - 1)) | rest,
+                 next.common + static_cast<int>(pending));
+        pending = 0;
+      } else {
+        Emit(first);
+        bits.Put(rest, next.common - 1);
+      }
     }
     pending += static_cast<uint32_t>(next.straddling);
     low = next.low;
@@ -91,29 +95,37 @@ struct Encoder {
   }
 };
 
-// Longest earlier match for each position of the window-prefixed text, through hash
-// chains of three-byte prefixes. Only the last window's worth of chain links is kept:
-// older ones are too far back to be used.
+// Longest earlier match for each position of the window-prefixed text, among the last
+// 48 positions of the same hash of three bytes, newest first. Each hash keeps its
+// recent positions side by side, so that a search reads one short run of memory
+// instead of following links from position to position.
 class MatchFinder {
  public:
-  explicit MatchFinder(const std::vector<uint8_t>& text) : text_(text), head_(kHashSize, -1), previous_(kWindow, -1) {}
+  explicit MatchFinder(const std::vector<uint8_t>& text)
+      : text_(text), slots_(new uint32_t[kHashSize * kSlots]), inserted_(kHashSize, 0), newest_(kHashSize, 0) {}
 
   void Insert(size_t at) {
     if (at + 3 > text_.size()) return;
     const uint32_t hash = Hash(at);
-    previous_[at & (kWindow - 1)] = head_[hash];
-    head_[hash] = static_cast<int32_t>(at);
+    slots_[hash * kSlots + (inserted_[hash] & (kSlots - 1))] = static_cast<uint32_t>(at);
+    ++inserted_[hash];
+    newest_[hash] = static_cast<uint32_t>(at);
   }
 
-  // Length (0 when below 3) and distance back of the longest match at `at`.
+  // Length (0 when below 3) and distance back of the longest match at `at`, the nearest
+  // of equally long ones.
   int Longest(size_t at, size_t limit, size_t* distance) const {
     if (at + 3 > text_.size()) return 0;
     const uint8_t* here = text_.data() + at;
+    const uint32_t hash = Hash(at);
+    const uint32_t* slots = &slots_[hash * kSlots];
+    const uint32_t count = inserted_[hash];
+    if (count == 0 || at - newest_[hash] > kWindow - 1) return 0;  // nothing near: the slots stay unread
+    const uint32_t tries = count < kChainDepth ? count : kChainDepth;
     size_t best = 0;
-    int tries = kChainDepth;
-    for (int32_t candidate = head_[Hash(at)]; candidate >= 0 && tries-- > 0;
-         candidate = previous_[static_cast<size_t>(candidate) & (kWindow - 1)]) {
-      const size_t back = at - static_cast<size_t>(candidate);
+    for (uint32_t k = 1; k <= tries; ++k) {
+      const uint32_t candidate = slots[(count - k) & (kSlots - 1)];
+      const size_t back = at - candidate;
       if (back > kWindow - 1) break;
       const uint8_t* there = text_.data() + candidate;
       if (there[best] != here[best]) continue;  // cannot be longer than the best so far
@@ -129,7 +141,8 @@ class MatchFinder {
 
  private:
   static constexpr uint32_t kHashSize = 1u << 15;
-  static constexpr int kChainDepth = 48;
+  static constexpr uint32_t kChainDepth = 48;
+  static constexpr uint32_t kSlots = 64;  // per hash: the depth, rounded up to a power of two
 
   uint32_t Hash(size_t at) const { return ((text_[at] << 10) ^ (text_[at + 1] << 5) ^ text_[at + 2]) & (kHashSize - 1); }
 
@@ -147,8 +160,9 @@ class MatchFinder {
   }
 
   const std::vector<uint8_t>& text_;
-  std::vector<int32_t> head_;
-  std::vector<int32_t> previous_;  // by position modulo the window
+  std::unique_ptr<uint32_t[]> slots_;  // a slot is read only after it is written
+  std::vector<uint32_t> inserted_;     // positions given to each hash so far
+  std::vector<uint32_t> newest_;       // the last of them
 };
 
 }  // namespace

@@ -42,10 +42,11 @@ inline Lanes Load(const uint16_t* from) {
   return lanes;
 }
 inline void Store(uint16_t* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
-// How many lanes of a comparison's result are true (all ones).
-inline int CountTrue(Lanes truth) {
+// How many lanes of a comparison's result are true (all ones), when the true ones come
+// first, as they do for counts that never rise along the lanes.
+inline int CountLeadingTrue(Lanes truth) {
 #if defined(__SSE2__)
-  return std::popcount(static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(truth)))) / 2;
+  return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(truth)))) / 2;
 #else
   uint64_t halves[2];
   std::memcpy(halves, &truth, sizeof halves);
@@ -112,12 +113,12 @@ struct SymbolModel {
   // ranks counted above x, rank 0's included. Whole blocks first, then within the next.
   int Find(uint32_t x) const {
     const Lanes xs = Splat(static_cast<int>(x));
-    const int blocks = CountTrue(Load(&blockLast[0]) > xs) + CountTrue(Load(&blockLast[8]) > xs) +
-                       CountTrue(Load(&blockLast[16]) > xs);
+    const int blocks = CountLeadingTrue(Load(&blockLast[0]) > xs) + CountLeadingTrue(Load(&blockLast[8]) > xs) +
+                       CountLeadingTrue(Load(&blockLast[16]) > xs);
     const size_t first = static_cast<size_t>(kBlock * blocks);
     const Lanes rest = Splat(static_cast<int>(x) - blockLast[static_cast<size_t>(blocks)]);
-    return static_cast<int>(first) + CountTrue(Load(&aboveLast[first]) > rest) +
-           CountTrue(Load(&aboveLast[first + 8]) > rest);
+    return static_cast<int>(first) + CountLeadingTrue(Load(&aboveLast[first]) > rest) +
+           CountLeadingTrue(Load(&aboveLast[first + 8]) > rest);
   }
 
   // After coding `rank`: halve the counts when the total reaches its limit, move the
