@@ -92,12 +92,13 @@ uint8_t Earlier(const uint8_t* out, size_t at, size_t back) {
 // Repeats `count` bytes from `back` before `to`, where a copy that overlaps its source
 // repeats the bytes it has just made. `room` bytes from `to` may be written.
 void CopyMatch(uint8_t* to, size_t back, size_t count, size_t room) {
+  const uint8_t* from = to - back;
   if (back == 1) {
-    std::memset(to, to[-1], count);
+    std::memset(to, *from, count);
   } else if (back >= 8 && count + 8 <= room) {
-    for (size_t k = 0; k < count; k += 8) std::memcpy(to + k, to + k - back, 8);  // may run on past count
+    for (size_t k = 0; k < count; k += 8) std::memcpy(to + k, from + k, 8);  // may run on past count
   } else {
-    for (size_t k = 0; k < count; ++k) to[k] = to[k - back];
+    for (size_t k = 0; k < count; ++k) to[k] = from[k];
   }
 }
 
