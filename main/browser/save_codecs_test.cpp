@@ -24,6 +24,9 @@ TEST(SaveChecksums, MatchTheStandardCheckValues) {
   EXPECT_EQ(Crc32(0, digits.data(), digits.size()), 0xCBF43926u);
   // Continued over two pieces, as the archive writer does around its own CRC field.
   EXPECT_EQ(Crc32(Crc32(0, digits.data(), 4), digits.data() + 4, 5), 0xCBF43926u);
+  // Long enough to be taken eight bytes at a time, then the rest one by one.
+  const Bytes fox = Of("The quick brown fox jumps over the lazy dog");
+  EXPECT_EQ(Crc32(0, fox.data(), fox.size()), 0x414FA339u);
   const Bytes abc = Of("abc");
   EXPECT_EQ(Adler32(abc.data(), abc.size()), 0x024D0127u);
   // The SharkPort shift-sum: 'a' (0x61), then 'b' << (0x61 % 24 = 1) = 0xC4, sum 0x125.
