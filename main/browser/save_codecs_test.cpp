@@ -45,6 +45,13 @@ TEST(SaveCipher, IsItsOwnInverseAndStartsFromTheFixedState) {
   EXPECT_EQ(text, Of("kestrel card save"));
 }
 
+void ExpectUnpacksTo(const Bytes& packed, const Bytes& input) {
+  Bytes out;
+  std::string why;
+  EXPECT_TRUE(LzariDecode(packed.data(), packed.size(), input.size(), &out, &why)) << why;
+  EXPECT_TRUE(out == input);
+}
+
 TEST(Lzari, RoundTripsEveryKindOfInput) {
   std::mt19937 random(7);
   Bytes noise(70000);
@@ -69,11 +76,7 @@ TEST(Lzari, RoundTripsEveryKindOfInput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const Bytes packed = LzariEncode(c.input.data(), c.input.size());
-    Bytes out;
-    std::string why;
-    ASSERT_TRUE(LzariDecode(packed.data(), packed.size(), c.input.size(), &out, &why)) << why;
-    EXPECT_TRUE(out == c.input);
+    ExpectUnpacksTo(LzariEncode(c.input.data(), c.input.size()), c.input);
   }
   EXPECT_LT(LzariEncode(Bytes(10000, 'z').data(), 10000).size(), 400u);
 }
@@ -136,10 +139,7 @@ TEST(Lzari, PacksToTheStreamsOfAnEarlierPackerAndUnpacksThem) {
     }
     EXPECT_EQ(packed.size(), c.size);
     EXPECT_EQ(Crc32(0, packed.data(), packed.size()), c.crc);
-    Bytes out;
-    std::string why;
-    ASSERT_TRUE(LzariDecode(packed.data(), packed.size(), c.input.size(), &out, &why)) << why;
-    EXPECT_TRUE(out == c.input);
+    ExpectUnpacksTo(packed, c.input);
   }
 }
 
@@ -173,11 +173,7 @@ TEST(Lzari, RoundTripsAroundTheWindowAndMatchLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const Bytes packed = LzariEncode(c.input.data(), c.input.size());
-    Bytes out;
-    std::string why;
-    ASSERT_TRUE(LzariDecode(packed.data(), packed.size(), c.input.size(), &out, &why)) << why;
-    EXPECT_TRUE(out == c.input);
+    ExpectUnpacksTo(LzariEncode(c.input.data(), c.input.size()), c.input);
   }
 }
 
