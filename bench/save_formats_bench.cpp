@@ -1,6 +1,7 @@
 // Speed of the save-archive readers and writers on a 4 MiB save (icon.sys and a 4 MiB
 // data file of mixed runs and noise, as game saves hold): packing and unpacking each
-// format in memory, and the decompressors' output in MB/s.
+// format in memory, the decompressors' output in MB/s, and LZARI both ways on zeros,
+// noise and the save's mix.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,6 +77,37 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
 
 double MegabytesPerSecond(size_t bytes, double ms) { return bytes / 1e6 / (ms / 1e3); }
 
+// 4 MiB of each kind of content LZARI meets: zeros (long matches), noise (literals
+// only) and the save-like mix above.
+struct Content {
+  const char* label;
+  std::vector<uint8_t> bytes;
+};
+std::vector<Content> Contents(const std::vector<uint8_t>& saveLike) {
+  std::mt19937 random(5);
+  std::vector<uint8_t> noise(kDataBytes);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  return {{"zeros", std::vector<uint8_t>(kDataBytes, 0)}, {"noise", noise}, {"save-like", saveLike}};
+}
+
+void LzariByContent(const std::vector<uint8_t>& saveLike) {
+  for (const Content& content : Contents(saveLike)) {
+    std::vector<uint8_t> stream, out;
+    std::string why;
+    const double pack = Time([&] { stream = LzariEncode(content.bytes.data(), content.bytes.size()); });
+    const double unpack = Time([&] {
+      if (!LzariDecode(stream.data(), stream.size(), content.bytes.size(), &out, &why)) std::exit(1);
+    });
+    if (out != content.bytes) {
+      std::fprintf(stderr, "save_formats_bench: LZARI did not round-trip %s\n", content.label);
+      std::exit(1);
+    }
+    std::printf("  LZARI %-9s packs %.1f ms (%.0f MB/s in, %zu bytes), unpacks %.1f ms (%.0f MB/s out)\n",
+                content.label, pack, MegabytesPerSecond(kDataBytes, pack), stream.size(), unpack,
+                MegabytesPerSecond(kDataBytes, unpack));
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -113,5 +145,6 @@ int main() {
   std::printf("  LZARI unpacking %.1f ms: %.0f MB/s of output\n", lzari, MegabytesPerSecond(kDataBytes, lzari));
   std::printf("  zlib unpacking, stored blocks %.1f ms: %.0f MB/s of output\n", inflate,
               MegabytesPerSecond(kDataBytes, inflate));
+  LzariByContent(save.files[1].bytes);
   return 0;
 }

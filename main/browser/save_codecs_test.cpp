@@ -24,6 +24,9 @@ TEST(SaveChecksums, MatchTheStandardCheckValues) {
   EXPECT_EQ(Crc32(0, digits.data(), digits.size()), 0xCBF43926u);
   // Continued over two pieces, as the archive writer does around its own CRC field.
   EXPECT_EQ(Crc32(Crc32(0, digits.data(), 4), digits.data() + 4, 5), 0xCBF43926u);
+  // Long enough to be taken eight bytes at a time, then the rest one by one.
+  const Bytes fox = Of("The quick brown fox jumps over the lazy dog");
+  EXPECT_EQ(Crc32(0, fox.data(), fox.size()), 0x414FA339u);
   const Bytes abc = Of("abc");
   EXPECT_EQ(Adler32(abc.data(), abc.size()), 0x024D0127u);
   // The SharkPort shift-sum: 'a' (0x61), then 'b' << (0x61 % 24 = 1) = 0xC4, sum 0x125.
@@ -40,6 +43,13 @@ TEST(SaveCipher, IsItsOwnInverseAndStartsFromTheFixedState) {
   EXPECT_NE(text, Of("kestrel card save"));
   CbsCrypt(text.data(), text.size());
   EXPECT_EQ(text, Of("kestrel card save"));
+}
+
+void ExpectUnpacksTo(const Bytes& packed, const Bytes& input) {
+  Bytes out;
+  std::string why;
+  EXPECT_TRUE(LzariDecode(packed.data(), packed.size(), input.size(), &out, &why)) << why;
+  EXPECT_TRUE(out == input);
 }
 
 TEST(Lzari, RoundTripsEveryKindOfInput) {
@@ -66,13 +76,105 @@ TEST(Lzari, RoundTripsEveryKindOfInput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const Bytes packed = LzariEncode(c.input.data(), c.input.size());
-    Bytes out;
-    std::string why;
-    ASSERT_TRUE(LzariDecode(packed.data(), packed.size(), c.input.size(), &out, &why)) << why;
-    EXPECT_TRUE(out == c.input);
+    ExpectUnpacksTo(LzariEncode(c.input.data(), c.input.size()), c.input);
   }
   EXPECT_LT(LzariEncode(Bytes(10000, 'z').data(), 10000).size(), 400u);
+}
+
+// Numbers from a linear congruential generator, so that the inputs below are fixed.
+Bytes Generated(size_t count, uint32_t seed) {
+  Bytes out;
+  for (size_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    out.push_back(static_cast<uint8_t>(seed >> 24));
+  }
+  return out;
+}
+
+// A save-like pattern: runs of a byte that changes every 1024, every fifth byte noise.
+Bytes SaveLike(size_t count) {
+  const Bytes noise = Generated(count, 7);
+  Bytes out(count);
+  for (size_t i = 0; i < count; ++i) out[i] = i % 5 == 0 ? noise[i] : static_cast<uint8_t>(i >> 10);
+  return out;
+}
+
+TEST(Lzari, PacksToTheStreamsOfAnEarlierPackerAndUnpacksThem) {
+  // The streams were made by an earlier, separately written packer (bit by bit, its
+  // counts in a tree); the longer ones are given by length and CRC-32.
+  const Bytes farRepeat = [] {
+    Bytes b = Generated(4100, 1);
+    b.insert(b.end(), b.begin() + 5, b.begin() + 45);  // a match 4095 back, the farthest
+    return b;
+  }();
+  const struct {
+    const char* label;
+    Bytes input;
+    std::string hex;
+    size_t size;
+    uint32_t crc;
+  } cases[] = {
+      {"a word repeated", Of("hello hello hello hello"), "aaf1c0d07144c0b9e0", 9, 0xae07ec70},
+      {"zeros", Bytes(300, 0), "ff2fa97f873fffffffaf81e8", 12, 0x8be20bd0},
+      {"every byte once (literals only)", [] {
+         Bytes b;
+         for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i));
+         return b;
+       }(),
+       "fffea9d6602eaf0a38b4b574122b9f7d6600a7242952f3633be4a6eb65a7094fe145325a3eb0b96fcbd624ba540b6108e19f66dd0a"
+       "de147601ad40af39b6b5d7fcd11f717e08ca9f8d56dfc3be36a3d45ecb84cb29c1b7d18ff30976fdc2da96f5ef97c84ab2b68c53e543"
+       "e17ade101a74f561884924e8835a5f2a9acdb9a541db31d0854236b8974ce4d90bf0ecb338aefb882d5f51f1649c6b173bba732708bc"
+       "ee5b83be35ca4eda935037543e4ebcd80ac074d8a56435ed14ad6fe45847268ed3e5ebe21efb6d1d3d52d2d5809b1ae9a0e43ed4c4fc"
+       "14a59e0262e37d44e5b49331a9e1f9755dcda7df0578bbe032756a8958cb7fd1f4c177775da42cb83109be759b53be18bffc71e56530"
+       "3618a1a6430a2b8922894878",
+       281, 0x110efbe5},
+      {"a repeat at the window's far end", farRepeat, "", 4179, 0x904d6dd3},
+      {"save-like runs and noise", SaveLike(20000), "", 8818, 0x95934a5e},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Bytes packed = LzariEncode(c.input.data(), c.input.size());
+    if (!c.hex.empty()) {
+      EXPECT_EQ(packed, FromHex(c.hex));
+    }
+    EXPECT_EQ(packed.size(), c.size);
+    EXPECT_EQ(Crc32(0, packed.data(), packed.size()), c.crc);
+    ExpectUnpacksTo(packed, c.input);
+  }
+}
+
+TEST(Lzari, RoundTripsAroundTheWindowAndMatchLimits) {
+  const Bytes noise = Generated(70000, 3);
+  const auto run = [](size_t count, uint8_t value, const Bytes& tail) {
+    Bytes b(count, value);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const struct {
+    const char* label;
+    Bytes input;
+  } cases[] = {
+      {"zeros, 256 KiB (matches of 60 at distance 1)", Bytes(256 * 1024, 0)},
+      {"noise, 64 KiB (no matches)", Bytes(noise.begin(), noise.begin() + 65536)},
+      {"save-like, 256 KiB", SaveLike(256 * 1024)},
+      {"one short of the window's fill", Bytes(noise.begin(), noise.begin() + 4035)},
+      {"the window's fill exactly", Bytes(noise.begin(), noise.begin() + 4036)},
+      {"a window", Bytes(noise.begin(), noise.begin() + 4096)},
+      {"a window and one", Bytes(noise.begin(), noise.begin() + 4097)},
+      {"a run of 60 then noise", run(60, 'r', Bytes(noise.begin(), noise.begin() + 10))},
+      {"a run of 61 then noise", run(61, 'r', Bytes(noise.begin(), noise.begin() + 10))},
+      {"a run of 63 (a match cut by the end)", run(63, 'r', {})},
+      {"spaces only (all from the window's fill)", Bytes(4100, ' ')},
+      {"noise then the same noise again", [&] {
+         Bytes b(noise.begin(), noise.begin() + 3000);
+         b.insert(b.end(), noise.begin(), noise.begin() + 3000);
+         return b;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ExpectUnpacksTo(LzariEncode(c.input.data(), c.input.size()), c.input);
+  }
 }
 
 TEST(Lzari, AStreamThatEndsEarlyOrRunsPastItsSizeIsRefused) {
