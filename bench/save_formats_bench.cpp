@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "main/browser/save_decoders.h"
-#include "main/browser/save_inflate.h"
-#include "main/browser/save_lzari.h"
+#include "main/browser/saves/save_decoders.h"
+#include "main/browser/saves/save_inflate.h"
+#include "main/browser/saves/save_lzari.h"
 
 namespace {
 

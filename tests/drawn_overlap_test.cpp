@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "main/browser/browser_state.h"
-#include "main/browser/dialogs.h"
+#include "main/browser/screen/browser_state.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/config/settings.h"
 #include "main/launch/command_screens.h"
 #include "main/platform/libkbd.h"

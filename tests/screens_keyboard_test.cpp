@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "main/browser/browser_state.h"
+#include "main/browser/screen/browser_state.h"
 #include "main/config/settings.h"
 #include "main/launch/command_screens.h"
 #include "main/platform/libkbd.h"

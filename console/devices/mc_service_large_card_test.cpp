@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "main/browser/copy_status.h"
+#include "main/browser/fileops/copy_status.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/tool_run.h"
 

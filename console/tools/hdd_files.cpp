@@ -18,7 +18,7 @@
 #include "iop/pfs/pfs_driver.h"
 #include "iop/pfs/pfs_partition.h"
 #include "iop/platform/iomanx.h"
-#include "main/browser/shown_name.h"
+#include "main/browser/listing/shown_name.h"
 
 const char kHddFilesUsage[] =
     "\n"

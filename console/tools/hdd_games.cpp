@@ -23,7 +23,7 @@
 #include "iop/gameinfo/game_list.h"
 #include "iop/gameinfo/gameinfo.h"
 #include "iop/platform/iomanx.h"
-#include "main/browser/shown_name.h"
+#include "main/browser/listing/shown_name.h"
 #include "main/hddman/game_info_client.h"
 
 const char kHddGamesUsage[] =

@@ -27,7 +27,7 @@
 #include "iop/apadisk/apadisk.h"
 #include "iop/platform/atad.h"
 #include "iop/platform/iomanx.h"
-#include "main/browser/shown_name.h"
+#include "main/browser/listing/shown_name.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/settings.h"
 #include "main/display/ui_strings.h"
 #include "main/platform/libmc.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "main/browser/browse_for_path.h"
-#include "main/browser/dialogs.h"
+#include "main/browser/screen/browse_for_path.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/config/config_file.h"
 #include "main/config/settings.h"
 #include "main/config/settings_screen.h"

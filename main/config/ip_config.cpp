@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/config_file.h"
 #include "main/config/settings.h"
 #include "main/platform/libmc.h"

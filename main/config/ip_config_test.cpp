@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/fake_device.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/ip_config.h"
 #include "main/config/settings_screens.h"
 #include "tests/support/settings_screen_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/browser/dialogs.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/config/settings.h"
 #include "main/config/settings_screen.h"
 #include "main/config/settings_screens.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/browse_for_path.h"
-#include "main/browser/dialog_box.h"
+#include "main/browser/screen/browse_for_path.h"
+#include "main/browser/dialogs/dialog_box.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"
 #include "main/display/text.h"

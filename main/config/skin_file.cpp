@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "main/browser/browse_for_path.h"
-#include "main/browser/device_io.h"
-#include "main/browser/dialogs.h"
+#include "main/browser/screen/browse_for_path.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/config/config_file.h"
 #include "main/config/settings.h"
 #include "main/config/settings_screen.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "main/browser/browse_for_path.h"
+#include "main/browser/screen/browse_for_path.h"
 #include "main/config/settings.h"
 #include "main/config/settings_screen.h"
 #include "main/config/settings_screens.h"

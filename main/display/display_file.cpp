@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/settings.h"
 #include "main/platform/libcdvd.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/data/builtin_font.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "main/browser/dialogs.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/config/settings.h"
 #include "main/data/ui_strings_en.h"
 #include "main/display/display_file.h"

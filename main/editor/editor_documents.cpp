@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/browse_for_path.h"
-#include "main/browser/device_io.h"
-#include "main/browser/dialogs.h"
+#include "main/browser/screen/browse_for_path.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/display/screen.h"
 #include "main/display/screen_pause.h"
 #include "main/display/screen_template.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "main/browser/dialogs.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/config/settings.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"

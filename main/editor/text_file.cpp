@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/settings.h"
 #include "main/platform/filexio.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/device_io.h"
-#include "main/browser/dialogs.h"
-#include "main/browser/partition_list.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/dialogs/dialogs.h"
+#include "main/browser/listing/partition_list.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"
 #include "main/display/ui_strings.h"

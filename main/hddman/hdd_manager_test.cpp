@@ -15,7 +15,7 @@
 #include "iop/apadisk/apadisk.h"
 #include "iop/pfs/pfs_driver.h"
 #include "iop/platform/iomanx.h"
-#include "main/browser/partition_list.h"
+#include "main/browser/listing/partition_list.h"
 #include "main/display/screen_template.h"
 #include "main/hddman/game_info_client.h"
 #include "main/hddman/hdd_operations.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/device_io.h"
-#include "main/browser/dialogs.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/dialogs/dialogs.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"
 #include "main/display/ui_strings.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"
 #include "main/display/text.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/display/screen_template.h"
 #include "main/display/ui_strings.h"
 #include "main/platform/filexio.h"

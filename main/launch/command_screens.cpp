@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/browse_for_path.h"
-#include "main/browser/browser_state.h"
-#include "main/browser/device_io.h"
-#include "main/browser/file_list.h"
+#include "main/browser/screen/browse_for_path.h"
+#include "main/browser/screen/browser_state.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/listing/file_list.h"
 #include "main/config/settings.h"
 #include "main/config/settings_screens.h"
 #include "main/editor/text_editor_screen.h"

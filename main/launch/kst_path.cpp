@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/settings.h"
 
 bool FileOpens(const char* path) {

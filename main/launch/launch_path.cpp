@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "loader/elf_image.h"
-#include "main/browser/device_io.h"
-#include "main/browser/device_listers.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/listing/device_listers.h"
 #include "main/display/ui_strings.h"
 #include "main/launch/builtin_commands.h"
 #include "main/launch/kst_path.h"

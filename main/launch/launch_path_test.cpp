@@ -5,7 +5,7 @@
 
 #include "console/ee/ee_memory.h"
 #include "console/devices/host_folder_device.h"
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/launch/kst_path.h"
 #include "iop/platform/iomanx.h"
 #include "main/platform/fileio.h"

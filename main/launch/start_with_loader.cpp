@@ -7,7 +7,7 @@
 
 #include "loader/elf_image.h"
 #include "loader/loader_image.h"
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/data/builtin_modules.h"
 #include "main/platform/ee_debug.h"
 #include "main/platform/ee_memory.h"

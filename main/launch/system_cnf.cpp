@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/config_file.h"
 #include "main/launch/kst_path.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/settings.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"

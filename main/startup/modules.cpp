@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/ip_config.h"
 #include "main/config/settings.h"
 #include "main/display/ui_strings.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "main/browser/device_io.h"
-#include "main/browser/device_listers.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/listing/device_listers.h"
 #include "main/config/config_file.h"
 #include "main/config/ip_config.h"
 #include "main/display/ui_strings.h"

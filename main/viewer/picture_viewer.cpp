@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "main/browser/device_io.h"
-#include "main/browser/path_pad.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/dialogs/path_pad.h"
 #include "main/config/settings.h"
 #include "main/display/screen.h"
 #include "main/display/screen_template.h"

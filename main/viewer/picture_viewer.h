@@ -2,7 +2,7 @@
 // files as text or thumbnails, the single view and the slide show.
 #pragma once
 
-#include "main/browser/file_entry.h"
+#include "main/browser/listing/file_entry.h"
 
 // Lists a folder for the viewer ("" the device list): folders, ".." and JPEG files, at
 // most kFileListSize entries; the number of entries.

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "main/browser/browse_for_path.h"
-#include "main/browser/file_list.h"
+#include "main/browser/screen/browse_for_path.h"
+#include "main/browser/listing/file_list.h"
 #include "main/config/settings.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/jpeg_maker.h"

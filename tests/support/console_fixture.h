@@ -9,7 +9,7 @@
 #include "console/console_model.h"
 #include "console/ee/ee_memory.h"
 #include "console/iop/iop_model.h"
-#include "main/browser/device_io.h"
+#include "main/browser/device_io/device_io.h"
 #include "main/config/ip_config.h"
 #include "main/config/settings.h"
 #include "main/platform/libmc.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "main/browser/device_io.h"
-#include "main/browser/entry_listing.h"
-#include "main/browser/make_folder.h"
-#include "main/browser/paste.h"
-#include "main/browser/paste_job.h"
+#include "main/browser/device_io/device_io.h"
+#include "main/browser/listing/entry_listing.h"
+#include "main/browser/fileops/make_folder.h"
+#include "main/browser/fileops/paste.h"
+#include "main/browser/fileops/paste_job.h"
 #include "main/platform/libmc.h"
 #include "tests/support/console_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/browser/save_decoders.h"
+#include "main/browser/saves/save_decoders.h"
 
 constexpr size_t kFuzzSaveLimit = size_t{1} << 20;
 

@@ -1,4 +1,0 @@
-#include "main/browser/browser_state.h"
-
-char lastBrowsedPath[kPathSize] = "";
-BrowserClipboard clipboard;

@@ -1,0 +1,4 @@
+#include "main/browser/screen/browser_state.h"
+
+char lastBrowsedPath[kPathSize] = "";
+BrowserClipboard clipboard;
