@@ -2,9 +2,7 @@
 // its run leaves the old card or the new one, whole, and a clean check; two writers at
 // once are one refused and one done.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,30 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/quiet_spawn.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tool_run.h"
 
-extern char** environ;
 
 namespace {
 
 constexpr int kTrials = 16;
 const std::vector<std::string> kFiles = {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"};
 
-pid_t StartCard(const std::vector<std::string>& args) {
-  std::vector<std::string> words = {KESTREL_BINARY, "card"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, KESTREL_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+pid_t StartCard(std::vector<std::string> args) {
+  args.insert(args.begin(), "card");
+  return SpawnKestrelQuietly(args);
 }
 
 int Wait(pid_t pid) {

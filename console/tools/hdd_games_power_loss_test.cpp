@@ -31,7 +31,7 @@ struct GamePowerLoss : PowerLossTest {
 
 TEST_F(GamePowerLoss, AnInterruptedInstallLeavesNoPartialGame) {
   const std::string iso = folder / "game.iso", back = folder / "back.iso";
-  ASSERT_TRUE(MakeGameIso(folder, iso, {GameIsoSpec().systemCnf, 1u << 20}));
+  ASSERT_TRUE(MakeGameIso(folder, iso, {GameIsoContents().systemCnf, 1u << 20}));
   struct Case {
     const char* name;
     std::function<void()> setup;

@@ -173,7 +173,7 @@ TEST_F(GameDisk, ALargeImageSpansASubPartition) {
   Make();
   const std::string iso = folder / "big.iso";
   const uint64_t bytes = (1ull << 30) + (64ull << 20);
-  ASSERT_TRUE(MakeGameIso(folder, iso, {GameIsoSpec().systemCnf, bytes}));
+  ASSERT_TRUE(MakeGameIso(folder, iso, {GameIsoContents().systemCnf, bytes}));
   const std::string tail = GamePattern(4096, 9);  // the last two sectors, in the sub-partition
   PatchFileBytes(iso, static_cast<long>(bytes - 4096), tail);
   ASSERT_EQ(RunHdd(image + " install " + iso + " Big").code, 0);
@@ -209,12 +209,12 @@ TEST_F(GameDisk, RefusesBadImagesAndWritesNothing) {
   const std::string empty = folder / "empty.iso";
   WriteFileBytes(empty, "");
   const std::string odd = folder / "odd.iso";
-  ASSERT_TRUE(MakeGameIso(folder, odd, {GameIsoSpec().systemCnf, 1u << 20}));
+  ASSERT_TRUE(MakeGameIso(folder, odd, {GameIsoContents().systemCnf, 1u << 20}));
   ASSERT_EQ(truncate(odd.c_str(), (1 << 20) + 1000), 0);
   ASSERT_TRUE(MakeGameIso(folder, folder / "good.iso", {}));
   const std::string huge = folder / "huge.iso", roomy = folder / "roomy.iso";
-  ASSERT_TRUE(MakeGameIso(folder, huge, {GameIsoSpec().systemCnf, 4ull << 30}));
-  ASSERT_TRUE(MakeGameIso(folder, roomy, {GameIsoSpec().systemCnf, 1536ull << 20}));
+  ASSERT_TRUE(MakeGameIso(folder, huge, {GameIsoContents().systemCnf, 4ull << 30}));
+  ASSERT_TRUE(MakeGameIso(folder, roomy, {GameIsoContents().systemCnf, 1536ull << 20}));
   const std::string before = RunHdd(image + " ls").out;
   struct Case {
     std::string arguments, message;

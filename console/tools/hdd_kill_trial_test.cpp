@@ -5,11 +5,9 @@
 // leaves a clean volume holding exactly the new contents.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/quiet_spawn.h"
 #include "tests/support/hdd_tool_image.h"
 
-extern char** environ;
 
 namespace {
 
@@ -51,19 +49,10 @@ void WriteVersion(const std::string& folder, const Files& files) {
 // Runs the tool with these arguments and kills it after `delay` (when it is still
 // running); true when it was killed.
 bool RunAndKill(const std::vector<std::string>& args, std::chrono::microseconds delay) {
-  std::vector<std::string> all{KESTREL_BINARY, "hdd"};
+  std::vector<std::string> all{"hdd"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
+  const pid_t pid = SpawnKestrelQuietly(all);
+  if (pid < 0) return false;
   std::this_thread::sleep_for(delay);
   kill(pid, SIGKILL);
   int status = 0;

@@ -12,7 +12,7 @@
 #include "tests/support/iso_image.h"
 #include "tests/support/temp_folder.h"
 
-struct GameIsoSpec {
+struct GameIsoContents {
   std::string systemCnf = "BOOT2 = cdrom0:\\SLUS_123.45;1\nVER = 1.00\nVMODE = NTSC\n";  // empty: none
   uint64_t bytes = 5u << 20;  // the image's final size (a hole after the file system)
 };
@@ -29,13 +29,13 @@ inline std::string GamePattern(size_t length, uint32_t seed) {
 }
 
 // Makes the image at `image` from a folder beside it; true on success.
-inline bool MakeGameIso(const TempFolder& folder, const std::string& image, const GameIsoSpec& spec,
+inline bool MakeGameIso(const TempFolder& folder, const std::string& image, const GameIsoContents& contents,
                         uint32_t seed = 1) {
   const std::string files = image + ".files";
   folder.Write(files.substr(folder.path.size() + 1) + "/DATA.BIN", GamePattern(300000, seed));
-  if (!spec.systemCnf.empty()) folder.Write(files.substr(folder.path.size() + 1) + "/SYSTEM.CNF", spec.systemCnf);
+  if (!contents.systemCnf.empty()) folder.Write(files.substr(folder.path.size() + 1) + "/SYSTEM.CNF", contents.systemCnf);
   if (!MakeIsoImage(files, image)) return false;
   struct stat status {};
-  if (stat(image.c_str(), &status) != 0 || static_cast<uint64_t>(status.st_size) > spec.bytes) return false;
-  return truncate(image.c_str(), static_cast<off_t>(spec.bytes)) == 0;
+  if (stat(image.c_str(), &status) != 0 || static_cast<uint64_t>(status.st_size) > contents.bytes) return false;
+  return truncate(image.c_str(), static_cast<off_t>(contents.bytes)) == 0;
 }
