@@ -32,10 +32,20 @@ struct Setup {
   std::string base;
 };
 
+// The scratch folder goes when the run ends (the fuzzer leaves through exit at the end
+// of its time, and after a finding): it holds an ISO image and a console folder.
+char scratchFolder[] = "/tmp/kestrel-disc-fuzz-XXXXXX";
+
+void RemoveScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchFolder, ignored);
+}
+
 const Setup& Prepared() {
   static const Setup setup = [] {
-    char pattern[] = "/tmp/kestrel-disc-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) abort();
+    if (mkdtemp(scratchFolder) == nullptr) abort();
+    std::atexit(RemoveScratchFolder);
+    const char* pattern = scratchFolder;
     Setup s{pattern, std::string(pattern) + "/disc.iso", {}};
     const std::string files = s.folder + "/files";
     std::filesystem::create_directories(files + "/DATA/DEEP");
