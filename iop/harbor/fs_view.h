@@ -113,6 +113,7 @@ void FsLeavePartition(FsView* view, bool partitionSlotShared);
 // "hdd:NAME" of the partition in the slot; "" when it is not known (nothing mounted, or
 // a SITE command changed the slot).
 const char* FsPartitionInSlot();
+// A mount or an unmount changed the slot: what it holds is no longer known.
 void FsForgetPartitionInSlot();
 // The path a command names, as the view then takes it: the argument joined to the
 // working directory, where a path into a partition (/hdd/0/NAME/REST) puts NAME in the

@@ -88,23 +88,23 @@ void Pwd(FtpClient* client, const char*) {
   Reply(client, 257, text);
 }
 
+bool InPartitionSlot(const char* workingDirectory) {
+  static const char kSlot[] = "/pfs/0/";
+  return std::strncmp(workingDirectory, kSlot, sizeof kSlot - 1) == 0;
+}
+
 // True when another client works in the partition slot: its working directory is in
 // /pfs/0/, or it has a file or folder of that unit open.
 bool PartitionSlotUsedByOthers(const FtpClient* client) {
-  static const char kSlot[] = "/pfs/0/";
   for (const FtpClient& other : client->owner->slots) {
     if (&other == client || other.owner == nullptr) continue;
     const FsView& view = other.view;
-    if (std::strncmp(view.workingDirectory, kSlot, sizeof kSlot - 1) == 0) return true;
+    if (InPartitionSlot(view.workingDirectory)) return true;
     if (view.pathKind == kFsUnitPath && view.handle.descriptor >= 0 && view.handle.unit == 0 &&
         std::strcmp(view.handle.device, "pfs") == 0)
       return true;
   }
   return false;
-}
-
-bool InPartitionSlot(const char* workingDirectory) {
-  return std::strncmp(workingDirectory, "/pfs/0/", 7) == 0;
 }
 
 // Reaches the path a command names: a file or folder inside a partition given as
