@@ -111,3 +111,15 @@ int FsSplitFtpPath(const char* path, FsSplitPath* out) {
     return kFsNone;
   return kFsUnitPath;
 }
+
+bool FsSplitPartitionPath(const char* path, FsPartitionPath* out) {
+  static const char kPartitions[] = "/hdd/0/";
+  constexpr size_t kPrefix = sizeof kPartitions - 1;
+  if (std::strncmp(path, kPartitions, kPrefix) != 0) return false;
+  const char* name = path + kPrefix;
+  const char* slash = std::strchr(name, '/');
+  const size_t length = slash == nullptr ? std::strlen(name) : slash - name;
+  if (length == 0) return false;
+  *out = FsPartitionPath{name, length, slash == nullptr ? name + length : slash + 1};
+  return true;
+}

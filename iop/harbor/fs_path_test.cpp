@@ -112,4 +112,33 @@ TEST(FsPathTest, FirstComponentFitsItsBufferOrIsRefused) {
     EXPECT_EQ(FsSplitFtpPath(("/" + std::string(256, 'd') + tail).c_str(), &split), kFsNone) << tail;
 }
 
+// Paths into a hard-disk partition: /hdd/0/ followed by a name, with or without a rest.
+TEST(FsPathTest, PartitionPaths) {
+  const struct {
+    const char* path;
+    bool inPartition;
+    const char* name;
+    const char* rest;
+  } cases[] = {
+      {"/hdd/0/GAMES/SUB/FILE", true, "GAMES", "SUB/FILE"},
+      {"/hdd/0/GAMES/", true, "GAMES", ""},
+      {"/hdd/0/GAMES", true, "GAMES", ""},
+      {"/hdd/0/GAMES/../X", true, "GAMES", "../X"},
+      {"/hdd/0/", false, "", ""},
+      {"/hdd/0//X", false, "", ""},
+      {"/hdd/0", false, "", ""},
+      {"/hdd/", false, "", ""},
+      {"/pfs/0/GAMES/FILE", false, "", ""},
+      {"/mc/0/hdd/0/X", false, "", ""},
+      {"hdd/0/GAMES/FILE", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    FsPartitionPath split{};
+    ASSERT_EQ(FsSplitPartitionPath(c.path, &split), c.inPartition) << c.path;
+    if (!c.inPartition) continue;
+    EXPECT_EQ(std::string(split.name, split.nameLength), c.name) << c.path;
+    EXPECT_STREQ(split.rest, c.rest) << c.path;
+  }
+}
+
 }  // namespace

@@ -121,28 +121,12 @@ int FsCloseFile(FsView* view) {
 
 namespace {
 
-// The partition a change of directory mounted in the slot /pfs/0/ ("hdd:NAME"); empty
-// when it is not known (nothing mounted, or a SITE command changed the slot).
-char partitionInSlot[kFsWorkingDirSize + 8];
-
 // True when the working directory names a folder that is there: the root, a registered
 // device, or a folder that opens on a device unit. Nothing stays open.
 bool WorkingDirectoryExists(FsView* view) {
   const bool exists = FsOpenDirectory(view, view->workingDirectory) == 0;
   FsClose(view);
   return exists;
-}
-
-// True when the disk lists a partition of that name (as /hdd/0/ shows them).
-bool PartitionListed(FsView* view, const char* name, size_t length) {
-  bool found = false;
-  if (FsOpenDirectory(view, "/hdd/0/") == 0) {
-    FsEntry entry;
-    while (!found && FsNextEntry(view, &entry) == 0)
-      found = std::strlen(entry.name) == length && std::strncmp(entry.name, name, length) == 0;
-  }
-  FsClose(view);
-  return found;
 }
 
 }  // namespace
@@ -152,44 +136,20 @@ int FsChangeDirectory(FsView* view, const char* path, bool partitionSlotShared) 
   std::memcpy(previous, view->workingDirectory, sizeof previous);
   if (!FsApplyChangeDirectory(view->workingDirectory, path)) return -1;
   char* wd = view->workingDirectory;
-  static const char kPartitions[] = "/hdd/0/";
-  constexpr size_t kPrefix = sizeof kPartitions - 1;
-  if (std::strcmp(wd, kPartitions) == 0) {
-    // The partition stays mounted while another client works in it.
-    if (!partitionSlotShared) {
-      FsUnmount(view, "/pfs/0/");
-      partitionInSlot[0] = '\0';
-    }
-  } else if (std::strncmp(wd, kPartitions, kPrefix) == 0) {
-    const char* name = wd + kPrefix;
-    const char* slash = std::strchr(name, '/');
-    const size_t nameLength = slash == nullptr ? std::strlen(name) : slash - name;
-    char source[kFsWorkingDirSize + 8];
-    std::snprintf(source, sizeof source, "hdd:%.*s", static_cast<int>(nameLength), name);
+  FsPartitionPath partition;
+  if (std::strcmp(wd, "/hdd/0/") == 0) {
+    FsLeavePartition(view, partitionSlotShared);
+  } else if (FsSplitPartitionPath(wd, &partition)) {
     char rest[kFsWorkingDirSize];
-    std::snprintf(rest, sizeof rest, "%s", slash == nullptr ? "" : slash + 1);
-    // Another client may join the partition it works in; otherwise the slot is mounted
-    // afresh (the main program may have used it meanwhile).
-    const bool alreadyMounted = partitionSlotShared && std::strcmp(partitionInSlot, source) == 0;
-    // One partition slot serves every client: switching it under another client would
-    // put that client's files into a different partition. Joining it is fine.
-    if (partitionSlotShared && !alreadyMounted) {
-      std::memcpy(wd, previous, sizeof previous);
-      return kFsPartitionSlotBusy;
-    }
-    // A partition that is not there changes nothing (the slot keeps what it holds).
-    if (!PartitionListed(view, name, nameLength)) {
-      std::memcpy(wd, previous, sizeof previous);
+    std::snprintf(rest, sizeof rest, "%s", partition.rest);
+    const int entered = FsEnterPartition(view, partition.name, partition.nameLength, partitionSlotShared);
+    if (entered == kFsPartitionMountFailed) {
+      std::strcpy(wd, "/hdd/0/");  // the slot is empty now
       return -1;
     }
-    if (!alreadyMounted) {
-      FsUnmount(view, "/pfs/0/");
-      partitionInSlot[0] = '\0';
-      if (FsMount(view, "/pfs/0/", source) < 0) {
-        std::strcpy(wd, kPartitions);  // the slot is empty now
-        return -1;
-      }
-      std::snprintf(partitionInSlot, sizeof partitionInSlot, "%s", source);
+    if (entered != 0) {
+      std::memcpy(wd, previous, sizeof previous);
+      return entered;
     }
     std::snprintf(wd, kFsWorkingDirSize, "/pfs/0/%s", rest);
     // A folder missing inside the partition just mounted leaves the client at its root.
@@ -306,7 +266,7 @@ long long FsSize(FsView* view, const char* path) {
 }
 
 int FsMount(FsView* view, const char* mountPoint, const char* source) {
-  partitionInSlot[0] = '\0';
+  FsForgetPartitionInSlot();
   const int result = CallOnExtendedUnit(
       view, mountPoint,
       [](const char* full, void* ctx) {
@@ -318,7 +278,7 @@ int FsMount(FsView* view, const char* mountPoint, const char* source) {
 }
 
 int FsUnmount(FsView* view, const char* path) {
-  partitionInSlot[0] = '\0';
+  FsForgetPartitionInSlot();
   return CallOnExtendedUnit(view, path, [](const char* full, void*) { return iomanX_umount(full); },
                             nullptr);
 }

@@ -4,6 +4,7 @@
 // can name a host file: the drivers confine their paths to their own storage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kFsWorkingDirSize = 256;
@@ -58,6 +59,15 @@ struct FsSplitPath {
   char devicePath[kFsPathSize];
 };
 int FsSplitFtpPath(const char* path, FsSplitPath* out);
+// Splits a path into a hard-disk partition, /hdd/0/NAME or /hdd/0/NAME/REST, into the
+// partition's name and REST (pointers into the path); false for any other path, /hdd/0/
+// itself included.
+struct FsPartitionPath {
+  const char* name;
+  size_t nameLength;
+  const char* rest;
+};
+bool FsSplitPartitionPath(const char* path, FsPartitionPath* out);
 
 // Operations on a client's view; "path" is an FTP argument.
 void FsInit(FsView* view);
@@ -88,6 +98,29 @@ int FsSync(FsView* view, const char* path);
 // Resolves a path into the I/O manager's full path ("pfs0:/A"), for RNFR. False when the
 // path is not on a device unit.
 bool FsResolveDevicePath(FsView* view, const char* path, char* out, int outSize);
+
+// The partition slot (fs_partition.cpp): one partition at a time is mounted for FTP, on
+// /pfs/0/.
+// Puts partition NAME ("hdd:NAME") in the slot. When the slot is shared (another client
+// uses it) it is joined if it holds NAME already and refused with kFsPartitionSlotBusy
+// otherwise; when it is not, NAME is mounted afresh (the main program may have used the
+// slot meanwhile). -1 when the disk lists no such partition (the slot keeps what it
+// holds); kFsPartitionMountFailed when the mount fails (the slot is empty then).
+constexpr int kFsPartitionMountFailed = -3;
+int FsEnterPartition(FsView* view, const char* name, size_t nameLength, bool partitionSlotShared);
+// Empties the slot unless it is shared.
+void FsLeavePartition(FsView* view, bool partitionSlotShared);
+// "hdd:NAME" of the partition in the slot; "" when it is not known (nothing mounted, or
+// a SITE command changed the slot).
+const char* FsPartitionInSlot();
+// A mount or an unmount changed the slot: what it holds is no longer known.
+void FsForgetPartitionInSlot();
+// The path a command names, as the view then takes it: the argument joined to the
+// working directory, where a path into a partition (/hdd/0/NAME/REST) puts NAME in the
+// slot as a change of directory would and becomes /pfs/0/REST. The working directory
+// stays. 0, or -1 / kFsPartitionSlotBusy as FsEnterPartition (-1 also for a path that
+// does not fit).
+int FsReachPath(FsView* view, const char* path, bool partitionSlotShared, char* out, int outSize);
 
 // Resolution against the registry (fs_registry.cpp).
 int FsResolve(FsView* view, const char* joinedPath);

@@ -88,19 +88,48 @@ void Pwd(FtpClient* client, const char*) {
   Reply(client, 257, text);
 }
 
+bool InPartitionSlot(const char* workingDirectory) {
+  static const char kSlot[] = "/pfs/0/";
+  return std::strncmp(workingDirectory, kSlot, sizeof kSlot - 1) == 0;
+}
+
 // True when another client works in the partition slot: its working directory is in
 // /pfs/0/, or it has a file or folder of that unit open.
 bool PartitionSlotUsedByOthers(const FtpClient* client) {
-  static const char kSlot[] = "/pfs/0/";
   for (const FtpClient& other : client->owner->slots) {
     if (&other == client || other.owner == nullptr) continue;
     const FsView& view = other.view;
-    if (std::strncmp(view.workingDirectory, kSlot, sizeof kSlot - 1) == 0) return true;
+    if (InPartitionSlot(view.workingDirectory)) return true;
     if (view.pathKind == kFsUnitPath && view.handle.descriptor >= 0 && view.handle.unit == 0 &&
         std::strcmp(view.handle.device, "pfs") == 0)
       return true;
   }
   return false;
+}
+
+// Reaches the path a command names: a file or folder inside a partition given as
+// /hdd/0/NAME/... is reached through the partition slot as CWD reaches it, and the
+// working directory stays where it is. The client's own working directory in /pfs/0/
+// keeps the slot as well: switching it would move that folder into another partition.
+enum Reach { kReached, kNotReached, kRefused };
+Reach ReachPath(FtpClient* client, const char* path, char (&target)[kFsPathSize]) {
+  const bool others = PartitionSlotUsedByOthers(client);
+  const bool shared = others || InPartitionSlot(WorkingDirectory(client));
+  const int result = FsReachPath(&client->view, path, shared, target, sizeof target);
+  if (result == 0) return kReached;
+  if (result != kFsPartitionSlotBusy) return kNotReached;
+  ReplyText(client, 550, others ? kTextPartitionBusy : kTextOwnPartitionInSlot);
+  return kRefused;
+}
+
+using PathOperation = int (*)(FsView* view, const char* path);
+
+// MKD, RMD and DELE: the operation on the reached path; 250 or 550.
+void OperateOnPath(FtpClient* client, const char* path, PathOperation operation) {
+  char target[kFsPathSize];
+  const Reach reach = ReachPath(client, path, target);
+  if (reach != kRefused)
+    SuccessOr550(client, reach == kReached ? operation(&client->view, target) : -1);
 }
 
 void Cwd(FtpClient* client, const char* path) {
@@ -114,40 +143,49 @@ void Cwd(FtpClient* client, const char* path) {
 
 void Cdup(FtpClient* client, const char*) { Cwd(client, ".."); }
 
-void Mkd(FtpClient* client, const char* path) {
-  SuccessOr550(client, FsMakeDirectory(&client->view, path));
-}
-
-void Rmd(FtpClient* client, const char* path) {
-  SuccessOr550(client, FsRemoveDirectory(&client->view, path));
-}
-
-void Dele(FtpClient* client, const char* path) {
-  SuccessOr550(client, FsRemoveFile(&client->view, path));
-}
+void Mkd(FtpClient* client, const char* path) { OperateOnPath(client, path, FsMakeDirectory); }
+void Rmd(FtpClient* client, const char* path) { OperateOnPath(client, path, FsRemoveDirectory); }
+void Dele(FtpClient* client, const char* path) { OperateOnPath(client, path, FsRemoveFile); }
 
 void Rnfr(FtpClient* client, const char* path) {
   FsView* view = &client->view;
-  client->renameSource[0] = '\0';
+  client->renameSource[0] = client->renamePartition[0] = '\0';
   const long long offset = TakeRestartOffset(client);
-  const bool found = FsOpenFile(view, path, false, offset) == 0 || FsOpenDirectory(view, path) == 0;
-  if (!found || !FsResolveDevicePath(view, path, client->renameSource, sizeof client->renameSource)) {
+  char target[kFsPathSize];
+  const Reach reach = ReachPath(client, path, target);
+  if (reach == kRefused) return;
+  const bool found = reach == kReached && (FsOpenFile(view, target, false, offset) == 0 ||
+                                           FsOpenDirectory(view, target) == 0);
+  if (!found ||
+      !FsResolveDevicePath(view, target, client->renameSource, sizeof client->renameSource)) {
     client->renameSource[0] = '\0';
     ReplyText(client, 550, kTextFailed);
     return;
   }
+  if (std::strncmp(client->renameSource, "pfs0:", 5) == 0)
+    std::snprintf(client->renamePartition, sizeof client->renamePartition, "%s", FsPartitionInSlot());
   ReplyText(client, 350, kTextSuccess);
 }
 
 void Rnto(FtpClient* client, const char* path) {
-  const int result = client->renameSource[0] == '\0'
+  char target[kFsPathSize];
+  const Reach reach = ReachPath(client, path, target);
+  if (reach == kRefused) return;
+  // A source in a partition is renamed only while that partition is in the slot: the
+  // same device path in another partition names another file.
+  const bool samePartition = client->renamePartition[0] == '\0' ||
+                             std::strcmp(client->renamePartition, FsPartitionInSlot()) == 0;
+  const int result = client->renameSource[0] == '\0' || reach != kReached || !samePartition
                          ? -1
-                         : FsRename(&client->view, client->renameSource, path);
+                         : FsRename(&client->view, client->renameSource, target);
   SuccessOr550(client, result);
 }
 
 void Size(FtpClient* client, const char* path) {
-  const long long size = FsSize(&client->view, path);
+  char target[kFsPathSize];
+  const Reach reach = ReachPath(client, path, target);
+  if (reach == kRefused) return;
+  const long long size = reach == kReached ? FsSize(&client->view, target) : -1;
   if (size < 0) {
     ReplyText(client, 550, kTextNoSize);
     return;
@@ -183,7 +221,10 @@ void StartAction(FtpClient* client, int action) {
 }
 
 void ListAs(FtpClient* client, const char* path, int action) {
-  if (FsOpenDirectory(&client->view, path == nullptr ? WorkingDirectory(client) : path) < 0) {
+  char target[kFsPathSize];
+  const Reach reach = ReachPath(client, path == nullptr ? WorkingDirectory(client) : path, target);
+  if (reach == kRefused) return;
+  if (reach != kReached || FsOpenDirectory(&client->view, target) < 0) {
     ReplyText(client, 500, kTextNoDirectory);
     return;
   }
@@ -192,28 +233,29 @@ void ListAs(FtpClient* client, const char* path, int action) {
 void List(FtpClient* client, const char* path) { ListAs(client, path, kActionList); }
 void Nlst(FtpClient* client, const char* path) { ListAs(client, path, kActionNlst); }
 
-void Retr(FtpClient* client, const char* path) {
-  if (FsOpenFile(&client->view, path, false, TakeRestartOffset(client)) < 0) {
-    ReplyText(client, 500, kTextNotFound);
+// RETR, STOR and APPE: opens the reached file at the offset, then the data connection.
+void OpenAndTransfer(FtpClient* client, const char* path, bool forWriting, long long offset,
+                     int failText, int action) {
+  char target[kFsPathSize];
+  const Reach reach = ReachPath(client, path, target);
+  if (reach == kRefused) return;
+  if (reach != kReached || FsOpenFile(&client->view, target, forWriting, offset) < 0) {
+    ReplyText(client, 500, failText);
     return;
   }
-  StartAction(client, kActionRetr);
+  StartAction(client, action);
+}
+
+void Retr(FtpClient* client, const char* path) {
+  OpenAndTransfer(client, path, false, TakeRestartOffset(client), kTextNotFound, kActionRetr);
 }
 
 void Stor(FtpClient* client, const char* path) {
-  if (FsOpenFile(&client->view, path, true, TakeRestartOffset(client)) < 0) {
-    ReplyText(client, 500, kTextNoCreate);
-    return;
-  }
-  StartAction(client, kActionStor);
+  OpenAndTransfer(client, path, true, TakeRestartOffset(client), kTextNoCreate, kActionStor);
 }
 
 void Appe(FtpClient* client, const char* path) {
-  if (FsOpenFile(&client->view, path, true, -1) < 0) {
-    ReplyText(client, 500, kTextNoCreate);
-    return;
-  }
-  StartAction(client, kActionAppe);
+  OpenAndTransfer(client, path, true, -1, kTextNoCreate, kActionAppe);
 }
 
 void Rest(FtpClient* client, const char* argument) {
@@ -312,6 +354,7 @@ const ReplyTexts kReplyTexts = {{
     "Unable to build data connection", "Transfer failed.", "Local write failed.",
     "Failed reading data.", "Premature client disconnect.", "Invalid restart marker.",
     "Restart marker set.", "Another client works in a partition: try again when it leaves /pfs/0/.",
+    "Your working folder is in another partition: leave /pfs/0/ first.",
 }};
 
 void HandleCommand(FtpClient* client, const char* line) {

@@ -26,7 +26,8 @@ enum ReplyText {
   kTextFailed, kTextIllegal, kTextNoDirectory, kTextNotFound, kTextNoCreate, kTextNoSize,
   kTextNeedsParameters, kTextNotSupported, kTextNotUnderstood, kTextAscii, kTextBinary,
   kTextNoDataConnection, kTextTransferFailed, kTextWriteFailed, kTextReadFailed,
-  kTextPrematureDisconnect, kTextBadRestart, kTextRestartSet, kTextPartitionBusy, kReplyTextCount
+  kTextPrematureDisconnect, kTextBadRestart, kTextRestartSet, kTextPartitionBusy,
+  kTextOwnPartitionInSlot, kReplyTextCount
 };
 struct ReplyTexts {
   const char* text[kReplyTextCount];
@@ -62,6 +63,9 @@ struct FtpClient {
   uint32_t lineStartedAt; // when the first byte of the command line now held came
   bool closing;           // removed at the end of the current step
   char renameSource[kFsPathSize + 32];  // device path remembered by RNFR
+  // The partition in the slot when RNFR named a file of it ("hdd:NAME"), else empty:
+  // RNTO renames only within that partition.
+  char renamePartition[kFsWorkingDirSize + 8];
   // Bytes of the current data step the connection has not taken yet.
   unsigned char pending[kSendBufferSize];
   int pendingOffset;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "main/platform/filexio.h"
+#include "tests/support/ftp_disk.h"
 #include "tests/support/ftp_fixture.h"
 
 namespace {
@@ -27,13 +28,8 @@ struct HarborTransferTest : FtpFixture {
   void SetUp() override {
     FtpFixture::SetUp();
     // A formatted disk with one partition of the file-system type and one hidden one.
-    ASSERT_EQ(iomanX_format("hdd0:", nullptr, nullptr, 0), 0);
-    for (const char* name : {"hdd0:GAMES,128M", "hdd0:PP.HIDDEN.PCB,128M"}) {
-      const int fd = iomanX_open(name, FIO_O_RDWR | FIO_O_CREAT);
-      ASSERT_GE(fd, 0) << name;
-      iomanX_close(fd);
-    }
-    ASSERT_EQ(iomanX_format("pfs:", "hdd0:GAMES", nullptr, 0), 0);
+    FormatFtpDisk({"GAMES,128M", "PP.HIDDEN.PCB,128M"}, {"GAMES"});
+    if (HasFatalFailure()) return;
     // A card image on the USB folder, formatted on vmc0.
     Write("mass/card.ps2", std::string(kCardImageBytes, '\0'));
     LoadCardImageModule();
@@ -77,18 +73,6 @@ struct HarborTransferTest : FtpFixture {
     EXPECT_TRUE(a == e) << #actual << ": " << a.size() << " bytes"                            \
                         << (a.size() < 64 ? " \"" + a + "\"" : "") << ", expected " << e.size(); \
   } while (0)
-
-// Reads a file through the I/O manager, as the console's own programs see it.
-std::string DeviceFile(const std::string& path) {
-  const int fd = iomanX_open(path.c_str(), FIO_O_RDONLY);
-  if (fd < 0) return "<" + std::to_string(fd) + ">";
-  std::string bytes;
-  char chunk[8192];
-  int got;
-  while ((got = iomanX_read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, got);
-  iomanX_close(fd);
-  return bytes;
-}
 
 TEST_F(HarborTransferTest, StoreRetrieveAppendAndRestartOnEveryDeviceKind) {
   const struct {
