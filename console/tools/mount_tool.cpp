@@ -14,6 +14,7 @@
 #include "console/tools/card_memory_image.h"
 #include "console/tools/mount_fuse_ops.h"
 #include "console/tools/mount_open.h"
+#include "console/tools/mount_request_loop.h"
 #include "console/tools/mount_write_back.h"
 
 namespace {
@@ -153,7 +154,7 @@ int Serve(const MountRequest& request, Starter& starter) {
     Report(starter, 0);
     Detach();
   }
-  fuse_loop(session);
+  ServeRequests(session);
   fuse_remove_signal_handlers(fuse_get_session(session));
   fuse_unmount(session);
   CloseOpenFiles();

@@ -163,6 +163,11 @@ struct MountTool : ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return !Mounted(folder) && ImageFree(image); })) << "the mount never ended";
   }
   std::string In(const std::string& relative) const { return folder + "/" + relative; }
+  // `kestrel mount -f` of the card as from a terminal (Ctrl+C's signal at its default),
+  // waited for until the folder is mounted: the mount program's pid, or -1.
+  pid_t MountCardInTheForeground();
+  // Sends Ctrl+C's signal and expects the program to unmount and exit with 0.
+  void ExpectCtrlCEndsTheMount(pid_t mount);
   // Copies the test tree into the mounted `image` and syncs it, then kills the mount
   // program with kill -9 while more copies go on, and waits until the mount is gone.
   void CopyInThenKillTheMount(const std::string& image);
@@ -194,6 +199,27 @@ void MountTool::CopyInThenKillTheMount(const std::string& image) {
   ASSERT_EQ(kill(mount, SIGKILL), 0);
   Shell("fusermount3 -uz " + Quoted(folder));
   ASSERT_TRUE(WaitFor([&] { return !Mounted(folder) && ImageFree(image); }));
+}
+
+pid_t MountTool::MountCardInTheForeground() {
+  const pid_t mount = fork();
+  if (mount < 0) return -1;
+  if (mount == 0) {
+    signal(SIGINT, SIG_DFL);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execl(KESTREL_BINARY, KESTREL_BINARY, "mount", "-f", card.c_str(), folder.c_str(), nullptr);
+    _exit(127);
+  }
+  return WaitFor([&] { return Mounted(folder); }) ? mount : -1;
+}
+
+void MountTool::ExpectCtrlCEndsTheMount(pid_t mount) {
+  ASSERT_EQ(kill(mount, SIGINT), 0);
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(mount, &status, WNOHANG) == mount; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(Mounted(folder));
 }
 
 TEST_F(MountTool, CardTreeGoesInAndOutByteExactWithCpAndRsync) {
@@ -431,27 +457,28 @@ TEST_F(MountTool, ReadOnlyRefusesChangesAndLeavesTheImageAsItWas) {
 
 TEST_F(MountTool, CtrlCInTheForegroundWritesBackAndExitsWithZero) {
   MakeCard();
-  // Started as from a terminal: in the foreground, with Ctrl+C's signal at its default.
-  const pid_t mount = fork();
-  ASSERT_GE(mount, 0);
-  if (mount == 0) {
-    signal(SIGINT, SIG_DFL);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    execl(KESTREL_BINARY, KESTREL_BINARY, "mount", "-f", card.c_str(), folder.c_str(), nullptr);
-    _exit(127);
-  }
-  ASSERT_TRUE(WaitFor([&] { return Mounted(folder); }));
+  const pid_t mount = MountCardInTheForeground();
+  ASSERT_GT(mount, 0);
   // Written and closed just now: within the second it waits for its write-back.
   WriteFileBytes(In("a.txt"), "one");
   WriteFileBytes(In("b.txt"), "two");
-  ASSERT_EQ(kill(mount, SIGINT), 0);
-  int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(mount, &status, WNOHANG) == mount; }));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_FALSE(Mounted(folder));
+  ExpectCtrlCEndsTheMount(mount);
   const ToolRun tree = RunKestrel("card " + Quoted(card) + " tree", true);
   EXPECT_EQ(tree.out, "/a.txt\n/b.txt\n");
+}
+
+TEST_F(MountTool, CtrlCEndsAMountThatHasBeenIdleForAWhile) {
+  MakeCard();
+  const pid_t mount = MountCardInTheForeground();
+  ASSERT_GT(mount, 0);
+  WriteFileBytes(In("a.txt"), "one");
+  // Long enough for the mount to stop asking for requests and sleep until the next.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadFileBytes(In("a.txt")), "one");  // a sleeping mount still answers
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ExpectCtrlCEndsTheMount(mount);
+  const ToolRun tree = RunKestrel("card " + Quoted(card) + " tree", true);
+  EXPECT_EQ(tree.out, "/a.txt\n");
 }
 
 TEST_F(MountTool, AKilledMountLeavesACleanCardWithWholeFiles) {
